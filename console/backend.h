@@ -1,0 +1,39 @@
+// What the console operations need from the world: a place to show the screen,
+// keys, standard input and output, and the console device. The terminal and the
+// headless test backend implement it; the program never sees which one runs.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the screen, then waits for one key code 0 to 255. An extended key
+  // arrives as two calls: 0, then its scan code.
+  virtual int read_key(const Screen& screen) = 0;
+  // Shows the screen, then sleeps.
+  virtual void pause(const Screen& screen, int ms) = 0;
+  // Shows the screen without waiting (before a line read from a file, at the end).
+  virtual void present(const Screen& screen) = 0;
+
+  // Whether standard input and output are this console.
+  virtual bool stdin_is_console() = 0;
+  virtual bool stdout_is_console() = 0;
+  // Standard input when it is not the console: up to n bytes, 0 at its end.
+  virtual std::size_t read_stdin(char* buffer, std::size_t n) = 0;
+  // Standard output when it is not the console.
+  virtual void write_stdout(std::string_view bytes) = 0;
+
+  // Opens the console device for reading and writing: a descriptor, or -1 with errno set.
+  virtual int open_device() = 0;
+  // The interrupt key was typed at a line read: end the program as the system would.
+  [[noreturn]] virtual void interrupt() = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,112 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/backend.h"
+#include "console/line_editor.h"
+
+namespace console {
+
+namespace {
+
+struct State {
+  explicit State(Backend& b)
+      : backend(b),
+        input(b.stdin_is_console() ? InputStream::from_lines([this] { return typed_line(); })
+                                   : InputStream::from_chunks([this](char* buf, std::size_t n) {
+                                       backend.present(screen);  // a read may block
+                                       return backend.read_stdin(buf, n);
+                                     })),
+        output([this](std::string_view bytes) { backend.write_stdout(bytes); }),
+        output_is_console(b.stdout_is_console()) {}
+
+  std::optional<std::string> typed_line() {
+    EditedLine line = edit_line(screen, [this] { return backend.read_key(screen); });
+    if (line.end == LineEnd::Interrupt) backend.interrupt();
+    if (line.end == LineEnd::EndOfInput) return std::nullopt;
+    return std::move(line.text);
+  }
+
+  Backend& backend;
+  Screen screen;
+  InputStream input;
+  BlockBuffer output;
+  bool output_is_console;
+};
+
+std::unique_ptr<State> state;
+
+Screen& screen() { return state->screen; }
+
+std::string format(const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  big.resize(static_cast<std::size_t>(n));
+  return big;
+}
+
+}  // namespace
+
+Session::Session(Backend& backend) { state = std::make_unique<State>(backend); }
+
+Session::~Session() {
+  state->output.flush();
+  state->backend.present(state->screen);
+  state.reset();
+}
+
+void window(int left, int top, int right, int bottom) { screen().window(left, top, right, bottom); }
+void clrscr() { screen().clrscr(); }
+void gotoxy(int x, int y) { screen().gotoxy(x, y); }
+void textcolor(int color) { screen().textcolor(color); }
+void textbackground(int color) { screen().textbackground(color); }
+void cputs(const char* text) { screen().write(text); }
+
+int cprintf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = format(fmt, args);
+  va_end(args);
+  screen().write(text);
+  return static_cast<int>(text.size());
+}
+
+int printf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = format(fmt, args);
+  va_end(args);
+  if (!state->output_is_console) {
+    state->output.write(text);
+  } else {
+    // The console turns a line feed into carriage return and line feed.
+    for (char c : text) {
+      if (c == '\n') screen().put('\r');
+      screen().put(static_cast<unsigned char>(c));
+    }
+  }
+  return static_cast<int>(text.size());
+}
+
+int getch() { return state->backend.read_key(state->screen); }
+
+void delay(unsigned ms) { state->backend.pause(state->screen, static_cast<int>(ms)); }
+
+void _setcursortype(int type) { screen().set_cursor_visible(type != 0); }
+
+int open_device() { return state->backend.open_device(); }
+
+InputStream& standard_input() { return state->input; }
+
+}  // namespace console

@@ -1,0 +1,69 @@
+#include "console/streams.h"
+
+#include <algorithm>
+
+namespace console {
+
+InputStream InputStream::from_lines(LineSource source) {
+  InputStream s;
+  s.lines_ = std::move(source);
+  return s;
+}
+
+InputStream InputStream::from_chunks(ChunkSource source) {
+  InputStream s;
+  s.chunks_ = std::move(source);
+  return s;
+}
+
+bool InputStream::fill() {
+  if (pos_ < buffer_.size()) return true;
+  buffer_.clear();
+  pos_ = 0;
+  if (lines_) {
+    auto line = lines_();
+    if (!line) return false;
+    buffer_ = std::move(*line);
+    return !buffer_.empty();
+  }
+  if (ended_ || !chunks_) return false;
+  constexpr std::size_t kChunk = 4096;
+  buffer_.resize(kChunk);
+  const std::size_t n = chunks_(buffer_.data(), kChunk);
+  buffer_.resize(n);
+  if (n == 0) ended_ = true;
+  return n > 0;
+}
+
+int InputStream::peek() {
+  if (!fill()) return kEnd;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int InputStream::get() {
+  const int c = peek();
+  if (c != kEnd) ++pos_;
+  return c;
+}
+
+void InputStream::drop_line() {
+  for (int c = get(); c != kEnd && c != '\n'; c = get()) {
+  }
+}
+
+void BlockBuffer::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kSize - block_.size());
+    block_.append(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (block_.size() == kSize) flush();
+  }
+}
+
+void BlockBuffer::flush() {
+  if (block_.empty()) return;
+  sink_(block_);
+  block_.clear();
+}
+
+}  // namespace console

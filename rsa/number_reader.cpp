@@ -1,0 +1,1 @@
+#include "rsa/rsa.h"

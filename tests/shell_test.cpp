@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "console/headless.h"
+#include "scenario.h"
+
+namespace {
+
+using console::HeadlessBackend;
+using scenario::Legend;
+using scenario::repeat;
+using scenario::runs;
+
+// Black on green, black on light gray, light gray blocks, blue shade, red text.
+const Legend kLegend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'s', 0x71}, {'r', 0x74},
+                        {'G', 0x27}};
+
+const std::string kShade = repeat("░", 80);
+
+std::string menu_row() {
+  return "  Данные    Запуск    О программе    Выход  " + repeat("█", 36);
+}
+
+// The highlight's attribute letters for each position.
+std::string menu_attrs(int position) {
+  const int widths[4] = {10, 10, 15, 9};
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += std::string(widths[i], i == position ? 'g' : 'w');
+  // The blocks take the background of the last item drawn.
+  return out + std::string(36, position == 3 ? '?' : 'b');
+}
+
+TEST(Shell, FirstScreenIsTheBackdropWithStatusLineAndMenuBar) {
+  HeadlessBackend b;
+  b.extended(75);  // to the exit item
+  b.key(13);
+  scenario::run(b);
+
+  ASSERT_GE(b.key_waits.size(), 1u);
+  const console::Screen& s = b.key_waits[0];
+  EXPECT_EQ(console::row_text(s, 1), menu_row());
+  EXPECT_EQ(scenario::attr_letters(s, 1, kLegend), menu_attrs(0));
+  for (int row = 2; row <= 24; ++row) {
+    EXPECT_EQ(console::row_text(s, row), kShade) << row;
+    EXPECT_EQ(scenario::attr_letters(s, row, kLegend), std::string(80, 's')) << row;
+  }
+  EXPECT_EQ(console::row_text(s, 25),
+            " Выберите пункт меню и нажмите < Enter >" + std::string(40, ' '));
+  EXPECT_EQ(scenario::attr_letters(s, 25, kLegend), runs({{1, 's'}, {30, 'r'}, {49, 's'}}));
+  EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST(Shell, LeftAndRightWrapAroundTheBar) {
+  HeadlessBackend b;
+  b.extended(75);  // 0 -> 3
+  b.extended(77);  // 3 -> 0
+  b.extended(77);  // 0 -> 1
+  b.extended(75);  // 1 -> 0
+  b.extended(75);  // 0 -> 3
+  b.key(13);
+  scenario::run(b);
+
+  const int expected[] = {0, 3, 0, 1, 0, 3};
+  // An extended key is two key waits: the bar stands redrawn at every other one.
+  ASSERT_EQ(b.key_waits.size(), 2 * std::size(expected) - 1);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Legend legend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'?', 0x27}};
+    EXPECT_EQ(scenario::attr_letters(b.key_waits[2 * i], 1, legend), menu_attrs(expected[i]))
+        << "after " << i << " arrows";
+  }
+}
+
+TEST(Shell, OtherKeysChangeNothing) {
+  HeadlessBackend b;
+  for (int scan : {72, 80, 71, 79, 73, 81, 59}) b.extended(scan);  // Up Down Home End PgUp PgDn F1
+  for (int key : {27, int('a'), int(' '), 3, 8}) b.key(key);
+  b.extended(75);
+  b.key(13);
+  scenario::run(b);
+  // Each ordinary key is one wait, each extended key two: the screen never moved.
+  ASSERT_EQ(b.key_waits.size(), 7u * 2 + 5 + 2 + 1);
+  for (std::size_t i = 1; i + 2 < b.key_waits.size(); ++i)
+    EXPECT_EQ(console::screen_text(b.key_waits[i]), console::screen_text(b.key_waits[0])) << i;
+  const console::Screen& before_left = b.key_waits[b.key_waits.size() - 3];
+  EXPECT_EQ(scenario::attr_letters(before_left, 1, kLegend), menu_attrs(0));
+}
+
+TEST(Shell, ExitClearsTheScreenToGreenAndShowsTheCursor) {
+  HeadlessBackend b;
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  EXPECT_TRUE(b.keys.empty());
+  EXPECT_EQ(b.key_waits.size(), 7u);  // three Rights and the Enter: no key after the choice
+  const console::Screen& s = b.last_shown;
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(console::row_text(s, row), std::string(80, ' ')) << row;
+    EXPECT_EQ(scenario::attr_letters(s, row, kLegend), std::string(80, 'G')) << row;
+  }
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 1);
+}
+
+TEST(Shell, MissingDataNoticeTakesOneKey) {
+  HeadlessBackend b;
+  scenario::choose(b, 0, 1);
+  b.key('x');  // the one key back to the menu
+  b.extended(77);
+  b.extended(77);
+  b.key(13);  // exit from position 1
+  scenario::run(b);
+
+  const console::Screen& notice = b.key_waits[3];
+  EXPECT_EQ(scenario::text(notice, 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+  EXPECT_EQ(scenario::attr_letters(notice, 12, kLegend, 20, 60), std::string(41, 'r'));
+  EXPECT_EQ(console::row_text(notice, 1), std::string(80, ' '));  // the menu cleared the screen
+  EXPECT_EQ(console::row_text(notice, 11), std::string(80, ' '));
+  // Then the menu again, still on the run item.
+  const console::Screen& menu = b.key_waits[4];
+  EXPECT_EQ(scenario::attr_letters(menu, 1, kLegend), menu_attrs(1));
+  EXPECT_TRUE(b.pauses.empty());
+}
+
+TEST(Shell, AboutBoxTakesTwoKeys) {
+  HeadlessBackend b;
+  scenario::choose(b, 0, 2);
+  b.key(' ');  // in the box
+  b.key(' ');  // on the cleared screen
+  b.extended(77);
+  b.key(13);
+  scenario::run(b);
+
+  const Legend legend = {{'m', 0x57}, {'r', 0x74}, {'u', 0x71}};
+  const console::Screen& box = b.key_waits[5];
+  const std::string rule = repeat("─", 49) + "  ";
+  EXPECT_EQ(scenario::text(box, 11, 14, 64), rule);
+  EXPECT_EQ(scenario::text(box, 12, 14, 64), " Название:            Vemolarinta" + std::string(18, ' '));
+  EXPECT_EQ(scenario::text(box, 13, 14, 64), " Метод реализации:    RSA" + std::string(26, ' '));
+  EXPECT_EQ(scenario::text(box, 14, 14, 64), rule);
+  EXPECT_EQ(scenario::attr_letters(box, 12, legend, 14, 64), runs({{22, 'r'}, {11, 'u'}, {18, 'r'}}));
+  EXPECT_EQ(scenario::attr_letters(box, 13, legend, 14, 64), runs({{22, 'r'}, {3, 'u'}, {26, 'r'}}));
+  // Around the box the screen is magenta.
+  for (int row : {1, 10, 15, 25}) EXPECT_EQ(scenario::attr_letters(box, row, legend), std::string(80, 'm'));
+  EXPECT_EQ(scenario::attr_letters(box, 12, legend, 1, 13), std::string(13, 'm'));
+  EXPECT_EQ(scenario::attr_letters(box, 12, legend, 65, 80), std::string(16, 'm'));
+  EXPECT_FALSE(box.cursor_visible());
+
+  const console::Screen& cleared = b.key_waits[6];
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(console::row_text(cleared, row), std::string(80, ' '));
+    EXPECT_EQ(scenario::attr_letters(cleared, row, legend), std::string(80, 'u'));
+  }
+  EXPECT_EQ(scenario::attr_letters(b.key_waits[7], 1, kLegend), menu_attrs(2));
+}
+
+TEST(Shell, ScriptThatRunsOutFailsWithTheScreen) {
+  HeadlessBackend b;
+  b.key(13);
+  try {
+    scenario::run(b);
+    FAIL() << "the loop ended without keys";
+  } catch (const console::ScriptExhausted& e) {
+    EXPECT_NE(std::string(e.what()).find("key wait 2"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
