@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a build needs are here. As root with apt-get it
+# installs what is missing; otherwise it names the missing packages and fails.
+#   scripts/need.sh run    what building and starting the program needs
+#   scripts/need.sh test   what building and running every test needs
+set -euo pipefail
+
+run_packages=(cmake make g++ libncurses-dev)
+test_packages=("${run_packages[@]}" ninja-build libgtest-dev tmux clang libclang-rt-14-dev
+               dpkg-dev file man-db groff-base procps util-linux)
+
+case "${1:-run}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ $status == *"install ok installed"* ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "vemolarinta needs these Debian packages: ${missing[*]}" >&2
+if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+  echo "installing them with apt-get..." >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >&2
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+else
+  echo "install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
