@@ -6,7 +6,7 @@
 set -euo pipefail
 
 run_packages=(cmake make g++ libncurses-dev)
-test_packages=("${run_packages[@]}" ninja-build libgtest-dev tmux clang libclang-rt-14-dev
+test_packages=("${run_packages[@]}" libgtest-dev tmux clang libclang-rt-14-dev
                dpkg-dev file man-db groff-base procps util-linux)
 
 case "${1:-run}" in
