@@ -314,21 +314,44 @@ TEST_F(Dialog, ConsoleDeviceThatWillNotOpen) {
   }
 }
 
-TEST_F(Dialog, EndOfInputClosesTheDialogWithoutData) {
+TEST_F(Dialog, DeviceFailingAfterACompletedDialogKeepsTheData) {
   HeadlessBackend b;
-  b.input = "3\n";
-  b.type("\rx");
+  b.input = "3\n11\n";
+  b.type("\r \x1bx");  // a whole dialog
+  b.on_key_wait = [&b](const Screen&) {
+    if (b.key_waits.size() == 4) b.device_error = EACCES;  // at its backdrop
+  };
+  b.type("\rx");  // the device is gone
   scenario::choose(b, 0, 1);
-  b.key('x');
+  b.type("xx");  // the run page, not the missing-data notice
   scenario::choose(b, 1, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 11u);
-  EXPECT_EQ(b.pauses.size(), 20u);
-  const Screen& back = b.key_waits[1];
-  EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
-  EXPECT_FALSE(back.cursor_visible());
-  EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
-  EXPECT_EQ(rsa::fl, 0);
+  ASSERT_EQ(b.key_waits.size(), 16u);
+  EXPECT_EQ(b.devices.size(), 1u);
+  EXPECT_EQ(b.pauses.size(), 20u + 24);
+  EXPECT_EQ(console::row_text(b.key_waits[9], 25), status_line("Нажмите "));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+TEST_F(Dialog, EndOfInputClosesTheDialogWithoutData) {
+  // At the first number, at the second, and after text that was no number.
+  for (const char* input : {"", "  \n\n", "3\n", "abc\n"}) {
+    SCOPED_TRACE(input);
+    HeadlessBackend b;
+    b.input = input;
+    b.type("\rx");
+    scenario::choose(b, 0, 1);
+    b.key('x');
+    scenario::choose(b, 1, 3);
+    scenario::run(b);
+    ASSERT_EQ(b.key_waits.size(), 11u);
+    EXPECT_EQ(b.pauses.size(), 20u);
+    const Screen& back = b.key_waits[1];
+    EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
+    EXPECT_FALSE(back.cursor_visible());
+    EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+    EXPECT_EQ(rsa::fl, 0);
+  }
 }
 
 // Once a dialog has completed, one that meets the end of input leaves the data in place.
