@@ -13,9 +13,12 @@ bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The value of c as a digit of base, or -1.
 int digit(int c, std::uint32_t base) {
   int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v >= 0 && static_cast<std::uint32_t>(v) < base ? v : -1;
 }
 

@@ -57,13 +57,13 @@ class Dialog : public ::testing::Test {
 TEST_F(Dialog, FromTheMenuAndBack) {
   RecordingBackend b;
   b.input = "3\n11\n";
-  b.key(13);  // 0: the data item
-  b.key(' ');  // 1: the key line
-  b.type("Aa0\r");  // 2-5
-  b.extended(75);   // 6-7: Left
-  b.type("!");      // 8
-  b.key(27);        // 9
-  b.key('x');       // 10: the backdrop
+  b.key(13);                  // 0: the data item
+  b.key(' ');                 // 1: the key line
+  b.type("Aa0\r");            // 2-5
+  b.extended(75);             // 6-7: Left
+  b.type("!");                // 8
+  b.key(27);                  // 9
+  b.key('x');                 // 10: the backdrop
   scenario::choose(b, 0, 1);  // 11-13
   b.key('x');                 // 14: the run page
   b.key('x');                 // 15: the common wait after it
@@ -136,11 +136,13 @@ TEST_F(Dialog, BoxGrowsOneColumnEachSideAFrame) {
     const Screen& s = b.pause_screens[static_cast<std::size_t>(i)];
     const int f = i - 1;  // the frame on the screen
     EXPECT_EQ(scenario::attr_letters(s, 8, kLegend), std::string(80, 'B')) << f;
-    EXPECT_EQ(scenario::attr_letters(s, 9, kLegend), runs({{38 - f, 'B'}, {2 * f + 1, 'w'}, {41 - f, 'B'}})) << f;
+    EXPECT_EQ(scenario::attr_letters(s, 9, kLegend), runs({{38 - f, 'B'}, {2 * f + 1, 'w'}, {41 - f, 'B'}}))
+        << f;
     EXPECT_EQ(scenario::attr_letters(s, 12, kLegend),
               runs({{38 - f, 'B'}, {2 * f + 1, 'w'}, {1, 'k'}, {40 - f, 'B'}}))
         << f;
-    EXPECT_EQ(scenario::attr_letters(s, 16, kLegend), runs({{39 - f, 'B'}, {2 * f + 1, 'k'}, {40 - f, 'B'}})) << f;
+    EXPECT_EQ(scenario::attr_letters(s, 16, kLegend), runs({{39 - f, 'B'}, {2 * f + 1, 'k'}, {40 - f, 'B'}}))
+        << f;
     EXPECT_EQ(scenario::attr_letters(s, 17, kLegend), std::string(80, 'B')) << f;
   }
 }

@@ -7,19 +7,11 @@
 namespace {
 
 TEST(IsPrime, Table) {
-  struct Case {
-    std::int16_t x;
-    bool prime;
-  };
-  const Case cases[] = {
-      {2, true},     {3, true},     {4, false},      {9, false},      {1, false},
-      {0, false},    {-1, false},   {-7, false},     {-32768, false}, {7, true},
-      {25, false},   {91, false},   {97, true},      {181, true},     {191, true},
-      {32749, true},  // the largest 16-bit prime
-      {32767, false},  // 7 * 31 * 151
-      {32761, false},  // 181 * 181
-  };
-  for (const Case& c : cases) EXPECT_EQ(rsa::is_prime(c.x), c.prime) << c.x;
+  // 32749 is the largest 16-bit prime.
+  for (std::int16_t x : {2, 3, 7, 97, 181, 191, 32749}) EXPECT_TRUE(rsa::is_prime(x)) << x;
+  // 32767 = 7 * 31 * 151 and 32761 = 181 * 181.
+  for (std::int16_t x : {4, 9, 1, 0, -1, -7, -32768, 25, 91, 32767, 32761})
+    EXPECT_FALSE(rsa::is_prime(x)) << x;
 }
 
 TEST(ProductFits, UpTo32767) {
@@ -27,7 +19,7 @@ TEST(ProductFits, UpTo32767) {
   EXPECT_TRUE(rsa::product_fits(181, 181));   // 32761
   EXPECT_FALSE(rsa::product_fits(181, 191));  // 34571
   EXPECT_FALSE(rsa::product_fits(32749, 2));
-  EXPECT_TRUE(rsa::product_fits(2, 16381));  // 32762
+  EXPECT_TRUE(rsa::product_fits(2, 16381));   // 32762
   EXPECT_FALSE(rsa::product_fits(2, 16411));  // 32822
 }
 
@@ -73,15 +65,15 @@ TEST(Cipher, KeysUnderThreeAndEleven) {
     std::int16_t kod;
   };
   const Case cases[] = {
-      {65, 32},  // A
-      {97, 4},   // a
-      {48, 27},  // 0
-      {13, 7},   // Enter
-      {27, 3},   // Esc
-      {0, 0},    // an extended key's prefix
-      {75, 15},  // Left arrow's second code
-      {33, 0},   // !, the same number as the prefix
-      {1, 1},
+      {65, 32},   // A
+      {97, 4},    // a
+      {48, 27},   // 0
+      {13, 7},    // Enter
+      {27, 3},    // Esc
+      {0, 0},     // an extended key's prefix
+      {75, 15},   // Left arrow's second code
+      {33, 0},    // !, the same number as the prefix
+      {1, 1},     // 1 to any power
       {255, 18},  // 255 is 24 modulo 33
   };
   for (const Case& c : cases) EXPECT_EQ(rsa::cipher(c.ch, 7, 33), c.kod) << c.ch;
