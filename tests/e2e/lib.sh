@@ -32,22 +32,34 @@ fail() {
 
 pass() { echo "ok: $*"; }
 
-# Starts the pane: a shell prints a marker, notes the terminal's modes, runs the
-# program (its pid in $WORK/pid, its stderr in $WORK/stderr), then notes its exit
-# status and the modes again. $1: TERM for the pane; the rest: env assignments for
-# the program.
+# Starts the pane: a shell with job control, as a user's shell has, prints a marker,
+# notes the terminal's modes, runs the program (its pid in $WORK/pid, its stderr in
+# $WORK/stderr), then notes its exit status and the modes again. When the program
+# stops, the shell notes the modes in $WORK/stty.stopped, creates $WORK/stopped and
+# brings it back to the foreground once $WORK/resume appears.
+# $1: TERM for the pane; the rest: env assignments for the program.
 start_pane() {
   local term=$1
   shift
-  {
-    echo 'cd "$1"; shift'
-    echo 'printf "marker-before-start\n"'
-    echo 'stty -g > stty.before'
-    echo 'env "$@" sh -c '"'"'echo $$ > pid; exec "$0"'"'"' "$PROG" 2> stderr'
-    echo 'echo $? > status.part; mv status.part status'
-    echo 'stty -g > stty.after'
-    echo 'exec sleep 600'
-  } > "$WORK/run.sh"
+  cat > "$WORK/run.sh" <<'SCRIPT'
+cd "$1"; shift
+set -m
+printf "marker-before-start\n"
+stty -g > stty.before
+env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+status=$?
+while [ "$status" -eq 147 ] || [ "$status" -eq 148 ]; do
+  stty -g > stty.stopped
+  : > stopped
+  while [ ! -f resume ]; do sleep 0.02; done
+  rm -f resume stopped
+  fg > /dev/null
+  status=$?
+done
+echo "$status" > status.part; mv status.part status
+stty -g > stty.after
+exec sleep 600
+SCRIPT
   tm new-session -d -s e2e -x 80 -y 25 \; set-option -g default-terminal xterm-256color \; \
     set-option -g status off \; set-option -g window-size manual \; \
     respawn-pane -k -t e2e \
@@ -180,6 +192,15 @@ wait_file() {
   local deadline=$((SECONDS + 10))
   while [ ! -f "$1" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no $1 within 10 s"
+    sleep 0.02
+  done
+}
+
+# Polls until a pane format variable reads as given; bounded: 10 s.
+wait_flag() {
+  local deadline=$((SECONDS + 10))
+  while [ "$(pane_flag "$1")" != "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "#{$1} did not become $2 within 10 s"
     sleep 0.02
   done
 }
