@@ -67,7 +67,15 @@ bool install(int tty_fd, std::string_view restore_bytes) {
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_ending_signal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+  for (int sig : kEndingSignals) {
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    if (current.sa_handler == SIG_IGN && sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE &&
+        sig != SIGILL && sig != SIGABRT)
+      continue;
+    sigaction(sig, &action, nullptr);
+  }
   action.sa_handler = on_loop_signal;
   action.sa_flags = SA_RESTART;
   for (int sig : kLoopSignals) sigaction(sig, &action, nullptr);

@@ -44,6 +44,8 @@ start_pane() {
   cat > "$WORK/run.sh" <<'SCRIPT'
 cd "$1"; shift
 set -m
+# A shell whose child dies by SIGINT would end itself too, as after Ctrl-C.
+trap : INT QUIT
 printf "marker-before-start\n"
 stty -g > stty.before
 env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
