@@ -133,6 +133,7 @@ class TerminalBackend final : public Backend {
   bool notice_shown_ = false;
   std::uint64_t bells_seen_ = 0;
   int cursor_ = -1;  // as ncurses has it: -1 unknown, 0 hidden, 1 shown
+  int cursor_at_ = -1;  // the cell the shown cursor was last put on
   int rows_ = 0, columns_ = 0;
 
   std::string pending_;  // key bytes read but not yet decoded
@@ -226,8 +227,10 @@ void TerminalBackend::draw(const Screen& screen) {
   const bool visible = screen.cursor_visible();
   if (visible) {
     leaveok(stdscr, FALSE);
+    const int at = (screen.cursor_row() - 1) * kColumns + (screen.cursor_column() - 1);
+    if (at != cursor_at_ || cursor_ != 1) changed = true;
+    cursor_at_ = at;
     wmove(stdscr, screen.cursor_row() - 1, screen.cursor_column() - 1);
-    changed = true;  // cheap when it has not moved
   } else {
     show_cursor(false);
   }
@@ -279,26 +282,28 @@ void TerminalBackend::suspend() {
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
-  bool repaint = false;
+  bool continued = false, resized = false;
   for (int sig; (sig = signals::next_signal()) != 0;) {
     if (sig == SIGTSTP) {
       suspend();
-      repaint = true;
+      continued = true;
+    } else if (sig == SIGCONT) {
+      continued = true;  // also after a stop from outside: the screen may hold anything
     } else {
-      repaint = true;  // a resize, or continued after a stop from outside
+      resized = true;
     }
   }
-  if (!repaint) return;
+  if (!continued && !resized) return;
   const int old_rows = rows_, old_columns = columns_;
   query_size();
-  const bool size_changed = rows_ != old_rows || columns_ != old_columns;
+  if (rows_ == old_rows && columns_ == old_columns && !continued) return;
   if (!fits()) {
-    if (size_changed) notice_shown_ = false;
-    if (!notice_shown_) draw_notice();
+    draw_notice();
     return;
   }
   notice_shown_ = false;
   shown_valid_ = false;
+  cursor_at_ = -1;
   clearok(curscr, TRUE);
   draw(screen);
 }
