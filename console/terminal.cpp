@@ -8,7 +8,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,9 +62,11 @@ void choose_locale() {
     if (std::setlocale(LC_CTYPE, name)) return;
 }
 
-bool same_device(int fd, int tty) {
-  struct stat a {}, b {};
-  return ::isatty(fd) && ::fstat(fd, &a) == 0 && ::fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
+// Whether `fd` is the controlling terminal. (/dev/tty itself has a device number of
+// its own, so comparing with it would never match.)
+bool is_controlling_terminal(int fd) {
+  const pid_t session = ::getsid(0);
+  return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
 }  // namespace
@@ -93,8 +94,8 @@ class TerminalBackend final : public Backend {
     draw(screen);
   }
 
-  bool stdin_is_console() override { return same_device(0, tty_); }
-  bool stdout_is_console() override { return same_device(1, tty_); }
+  bool stdin_is_console() override { return is_controlling_terminal(0); }
+  bool stdout_is_console() override { return is_controlling_terminal(1); }
   std::size_t read_stdin(char* buffer, std::size_t n) override;
   void write_stdout(std::string_view bytes) override;
   int open_device() override { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
