@@ -104,22 +104,40 @@ class PtyRun {
     return {};
   }
 
+  // Whatever the terminal still holds once the child is gone.
+  void drain() {
+    char buffer[8192];
+    pollfd fd{master_, POLLIN, 0};
+    while (::poll(&fd, 1, 0) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
   void type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
   }
 
-  // The child's exit status, or -1 when it did not end normally within 5 s.
-  int wait_exit() {
+  // The child's wait status; -1 when it did not end within 5 s.
+  int wait_status() {
     const auto start = Clock::now();
     while (ms_since(start) < 5000) {
       next_line();  // keeps the terminal drained
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        drain();
+        return status;
       }
     }
     return -1;
+  }
+
+  // The child's exit status, or -1 when it did not end normally within 5 s.
+  int wait_exit() {
+    const int status = wait_status();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   const std::string& output() const { return output_; }
@@ -266,6 +284,22 @@ TEST(Terminal, CursorAndBellReachTheTerminal) {
   const std::size_t shown = out.find("\x1b[?25h", hidden);
   ASSERT_NE(shown, std::string::npos) << "cursor not shown";
   EXPECT_EQ(cursor_after(out.substr(0, shown)), std::make_pair(3, 5)) << "row and column";
+}
+
+TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    say(report, "interrupting");
+    b.interrupt();
+  });
+  EXPECT_EQ(run.next_line(), "interrupting");
+  const int status = run.wait_status();
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended by exit, status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  const std::string& out = run.output();
+  ASSERT_NE(out.find("screen"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", out.find("screen")), std::string::npos) << "screen not given back";
 }
 
 }  // namespace
