@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +117,14 @@ class PtyRun {
     }
   }
 
+  // Resizes the terminal; its programs get SIGWINCH.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
   void type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
   }
@@ -149,6 +159,13 @@ class PtyRun {
   std::string reported_, output_;
 };
 
+long cpu_microseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+         usage.ru_stime.tv_usec;
+}
+
 std::string key_line(console::Backend& b, const console::Screen& s) {
   return std::to_string(b.read_key(s));
 }
@@ -157,8 +174,11 @@ TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
     say(report, "ready");
     const auto start = Clock::now();
+    const long cpu_before = cpu_microseconds();
     b.pause(s, 300);
+    const long cpu = cpu_microseconds() - cpu_before;
     say(report, "paused " + std::to_string(ms_since(start)));
+    say(report, "cpu " + std::to_string(cpu));
     std::string keys;
     for (int i = 0; i < 8; ++i) keys += key_line(b, s) + " ";
     say(report, keys);
@@ -169,6 +189,9 @@ TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   const std::string paused = run.next_line();
   ASSERT_EQ(paused.rfind("paused ", 0), 0u) << paused;
   EXPECT_GE(std::stol(paused.substr(7)), 295);
+  const std::string cpu = run.next_line();
+  ASSERT_EQ(cpu.rfind("cpu ", 0), 0u) << cpu;
+  EXPECT_LT(std::stol(cpu.substr(4)), 20000) << "a pause must sleep, not spin";
   EXPECT_EQ(run.next_line(), "97 13 8 3 26 0 77 134 ") << "Ж is CP866 0x86";
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
@@ -300,6 +323,24 @@ TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {
   const std::string& out = run.output();
   ASSERT_NE(out.find("screen"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?1049l", out.find("screen")), std::string::npos) << "screen not given back";
+}
+
+TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    say(report, "ready");
+    const auto start = Clock::now();
+    b.pause(s, 400);
+    say(report, "paused " + std::to_string(ms_since(start)));
+  });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.resize(20, 60);
+  const std::string paused = run.next_line();
+  ASSERT_EQ(paused.rfind("paused ", 0), 0u) << paused;
+  EXPECT_GE(std::stol(paused.substr(7)), 395);
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
 }
 
 }  // namespace
