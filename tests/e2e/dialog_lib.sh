@@ -77,3 +77,13 @@ exit_from_menu() {  # highlighted item
   expect_terminal_given_back
   expect_eq "nothing on standard error" "" "$(cat "$WORK/stderr")"
 }
+
+# Polls until no row of the pane matches $1, then until the pane is still; bounded: 10 s.
+wait_gone() {  # pattern
+  local deadline=$((SECONDS + 10))
+  while capture | grep -Eq -- "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "/$1/ still on the pane after 10 s"
+    sleep 0.02
+  done
+  wait_still
+}
