@@ -41,10 +41,11 @@ start_pane_redirected() {  # redirection
 
 # The blue screen, the light gray box at columns 20 to 58 and rows 9 to 15, and its
 # black shadow one column right and one row down (rows above the box are blank cells
-# that tmux reports without colours).
+# that tmux reports without colours; how much of the blue right of the box it reports
+# depends on what was drawn there, so that is left out).
 expect_dialog_frame() {
   local runs r
-  runs=$(full_runs bg)
+  runs=$(full_runs bg | sed -E 's/ [0-9]+:4$//')
   expect_eq "box top row: blue, then the box" "19:4 39:7" "$(sed -n 9p <<<"$runs")"
   for r in 10 11 12 13 14 15; do
     expect_eq "box row $r: blue, the box, its shadow" "19:4 39:7 1:0" "$(sed -n "${r}p" <<<"$runs")"
@@ -86,4 +87,20 @@ wait_gone() {  # pattern
     sleep 0.02
   done
   wait_still
+}
+
+# What the 39 by 7 box must hold once the encryption prompt stands on its row 2 and
+# $1 has been written from its column 3 of row 3: each row wraps to the next, and
+# writing past the bottom row moves every row up by one. Prints the rows, 1 to 7,
+# without their trailing blanks.
+box_after_writing() {  # text
+  local blank cells i cursor=80
+  blank=$(repeat ' ' 39)
+  cells="$blank  Vvodite vash text dla shifrovaniya:  $blank$blank$blank$blank$blank"
+  for ((i = 0; i < ${#1}; i++)); do
+    if [ "$cursor" -eq 273 ]; then cells="${cells:39}$blank" cursor=234; fi
+    cells="${cells:0:cursor}${1:i:1}${cells:cursor+1}"
+    cursor=$((cursor + 1))
+  done
+  for ((i = 0; i < 7; i++)); do printf '%s\n' "${cells:i*39:39}" | sed 's/ *$//'; done
 }

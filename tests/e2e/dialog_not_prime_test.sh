@@ -1,6 +1,7 @@
 #!/bin/bash
 # A pair that is not prime gets its notice and one key, then both numbers are asked
-# again; 3 and 11 then give the key and the cipher numbers worked out by hand.
+# again; 3 and 11 then give the key, the cipher numbers worked out by hand, and
+# enough of them to scroll the box.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/dialog_lib.sh"
 
@@ -35,6 +36,17 @@ wait_still 'Vvodite vash text'
 keys A a 0 Enter Left
 wait_still '32 4 27 7 0 15'
 expect_eq "cipher numbers" "  32 4 27 7 0 15" "$(box_row 3)"
+
+# Enough keys to fill the box and move it up by one row, the prompt with it.
+more=$(repeat Aa0 25)
+keys -l "$more"
+written="32 4 27 7 0 15 $(repeat '32 4 27 ' 25)"
+expected=$(box_after_writing "$written")
+expect_eq "the model scrolls once" "  Vvodite vash text dla shifrovaniya:" "$(sed -n 1p <<<"$expected")"
+wait_still "$(sed -n 7p <<<"$expected")\$"
+for r in 1 2 3 4 5 6 7; do
+  expect_eq "box row $r after the scroll" "$(sed -n "${r}p" <<<"$expected")" "$(box_row "$r")"
+done
 
 keys Escape
 expect_backdrop_then_menu
