@@ -1,5 +1,7 @@
 #include "rsa/number_reader.h"
 
+#include <string_view>
+
 #include "console/streams.h"
 
 namespace rsa {
@@ -81,7 +83,17 @@ bool NumberScanner::offer(int c) {
 
 ReadResult read_number(console::InputStream& in) {
   NumberScanner scanner;
-  while (scanner.offer(in.peek())) in.get();
+  // A byte at a time through the stream would be slow on a long input.
+  for (std::string_view bytes = in.buffered();; bytes = in.buffered()) {
+    if (bytes.empty()) {
+      scanner.offer(NumberScanner::kEnd);
+      break;
+    }
+    std::size_t taken = 0;
+    while (taken < bytes.size() && scanner.offer(static_cast<unsigned char>(bytes[taken]))) ++taken;
+    in.skip(taken);
+    if (taken < bytes.size()) break;
+  }
   const ReadResult result = scanner.result();
   // Text that is no number would jam the reads for good; drop its line instead.
   if (result.status == Read::NotANumber) in.drop_line();
