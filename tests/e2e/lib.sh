@@ -206,3 +206,45 @@ wait_flag() {
     sleep 0.02
   done
 }
+
+# Like start_pane, with the program's standard input the output of a shell
+# command (run by bash). The program keeps the pid noted in $WORK/pid.
+start_pane_fed() {
+  local feed=$1 real=$PROG
+  shift
+  printf '%s\n' "$feed" > "$WORK/feed.sh"
+  cat > "$WORK/fed.sh" <<WRAPPER
+#!/bin/bash
+exec "$real" < <(exec bash "$WORK/feed.sh")
+WRAPPER
+  chmod +x "$WORK/fed.sh"
+  PROG=$WORK/fed.sh
+  start_pane "$@"
+  PROG=$real
+}
+
+# No process started for this test is left: the program, a feeder, a helper.
+expect_none_left() {
+  local deadline=$((SECONDS + 5)) left
+  # The tmux server's own command line names the work folder too.
+  while left=$(pgrep -f -- "$WORK" | grep -vx "$(tm display-message -p '#{pid}' 2>/dev/null)" || true)
+    [ -n "$left" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "left running: $(ps -o pid=,stat=,args= -p "${left//$'\n'/,}")"
+    sleep 0.02
+  done
+  if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
+}
+
+# The peak resident memory of a running process, in kB.
+peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+# Polls until the plain text matches $2, for at most $1 seconds, then waits for
+# the pane to settle; for steps that take long under the sanitizers.
+wait_text_within() {
+  local deadline=$((SECONDS + $1))
+  until capture | grep -Eq -- "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no /$2/ within $1 s"
+    sleep 0.05
+  done
+  wait_still "$2"
+}
