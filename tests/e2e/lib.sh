@@ -248,3 +248,42 @@ wait_text_within() {
   done
   wait_still "$2"
 }
+
+# What can be seen of the pane, one line a row: each cell as its background, and
+# for a cell that is not blank its character and foreground too (a blank's
+# foreground cannot be seen, and terminals erase with none). Trailing cells kept.
+visible_screen() {
+  tm capture-pane -p -e -N -t e2e | {
+    local fg=d bg=d bold="" line tok out p params i j ch
+    while IFS= read -r line; do
+      out=""
+      while IFS= read -r tok; do
+        if [[ $tok == $'\e['*m ]]; then
+          params=${tok:2:${#tok}-3}
+          IFS=';' read -ra p <<<"${params:-0}"
+          for ((i = 0; i < ${#p[@]}; i++)); do
+            case ${p[i]:-0} in
+              0) fg=d bg=d bold="" ;;
+              1) bold=b ;;
+              22) bold="" ;;
+              3[0-7]) fg=$((p[i] - 30)) ;;
+              9[0-7]) fg=$((p[i] - 90 + 8)) ;;
+              39) fg=d ;;
+              4[0-7]) bg=$((p[i] - 40)) ;;
+              10[0-7]) bg=$((p[i] - 100 + 8)) ;;
+              49) bg=d ;;
+              38) fg=${p[i + 2]}; i=$((i + 2)) ;;
+              48) bg=${p[i + 2]}; i=$((i + 2)) ;;
+            esac
+          done
+          continue
+        fi
+        for ((j = 0; j < ${#tok}; j++)); do
+          ch=${tok:j:1}
+          if [ "$ch" = " " ]; then out+="$bg "; else out+="$ch$bold$fg/$bg "; fi
+        done
+      done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
+      printf '%s\n' "${out% }"
+    done
+  }
+}
