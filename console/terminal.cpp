@@ -310,16 +310,18 @@ void TerminalBackend::handle_signals(const Screen& screen) {
 }
 
 TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms) {
-  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0}, {tty_, POLLIN, 0}};
-  // While the notice stands, keys stay queued in the terminal.
-  const nfds_t count = fits() ? 2 : 1;
-  const int n = ::poll(fds, count, timeout_ms);
+  // While the notice stands, keys stay queued in the terminal; a terminal that
+  // goes away meanwhile must still be noticed, whether or not SIGHUP came too.
+  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0},
+                   {tty_, static_cast<short>(fits() ? POLLIN : 0), 0}};
+  const int n = ::poll(fds, 2, timeout_ms);
   if (n == 0) return Wait::Timeout;
   if (n < 0) return Wait::Signal;  // EINTR: the pipe says which
   if (fds[0].revents != 0) {
     handle_signals(screen);
     return Wait::Signal;
   }
+  if ((fds[1].revents & POLLIN) == 0) end_by(SIGHUP);  // hung up or gone
   char buffer[4096];
   const ssize_t got = ::read(tty_, buffer, sizeof buffer);
   if (got > 0) {
