@@ -207,20 +207,26 @@ wait_flag() {
   done
 }
 
-# Like start_pane, with the program's standard input the output of a shell
-# command (run by bash). The program keeps the pid noted in $WORK/pid.
-start_pane_fed() {
-  local feed=$1 real=$PROG
+# Like start_pane, the program started by a bash script whose body is $1: it
+# finds the program in $VEMO_REAL and must exec it, so that the pid noted in
+# $WORK/pid stays the program's.
+start_pane_wrapped() {
+  local body=$1 real=$PROG
   shift
-  printf '%s\n' "$feed" > "$WORK/feed.sh"
-  cat > "$WORK/fed.sh" <<WRAPPER
-#!/bin/bash
-exec "$real" < <(exec bash "$WORK/feed.sh")
-WRAPPER
-  chmod +x "$WORK/fed.sh"
-  PROG=$WORK/fed.sh
+  printf '#!/bin/bash\nVEMO_REAL=%q\n%s\n' "$real" "$body" > "$WORK/wrapped.sh"
+  chmod +x "$WORK/wrapped.sh"
+  PROG=$WORK/wrapped.sh
   start_pane "$@"
   PROG=$real
+}
+
+# Like start_pane, with the program's standard input the output of a shell
+# command (run by bash).
+start_pane_fed() {
+  local feed=$1
+  shift
+  printf '%s\n' "$feed" > "$WORK/feed.sh"
+  start_pane_wrapped "exec \"\$VEMO_REAL\" < <(exec bash '$WORK/feed.sh')" "$@"
 }
 
 # No process started for this test is left: the program, a feeder, a helper.
