@@ -1,7 +1,8 @@
 #!/bin/bash
 # The pane killed under the program: it ends and leaves nothing running or
-# spinning, at the menu, while a number is typed, during the box's animation, and
-# while the too-small notice stands; also when it was started with SIGHUP ignored
+# spinning, at the menu, while a number is typed, during the box's animation,
+# while the too-small notice stands and while stopped; also when it was started
+# with SIGHUP ignored
 # (as nohup starts it), when only the vanished terminal can tell it to end.
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -25,7 +26,7 @@ kill_and_check() {  # what
 }
 
 for how in plain nohup; do
-  for at in menu typing animation notice; do
+  for at in menu typing animation notice stopped; do
     tm kill-server >/dev/null 2>&1 || true
     if [ "$how" = nohup ]; then
       start_pane_wrapped "trap '' HUP; exec \"\$VEMO_REAL\"" xterm-256color
@@ -48,7 +49,11 @@ for how in plain nohup; do
         tm resize-window -t e2e -x 60 -y 20
         wait_still 'Need 80x25, now 60x20'
         ;;
+      stopped)
+        kill -TSTP "$(program_pid)"
+        wait_file "$WORK/stopped"
+        ;;
     esac
-    kill_and_check "$how: the pane killed at the $at"
+    kill_and_check "$how: the pane killed ($at)"
   done
 done
