@@ -2,8 +2,8 @@
 # The pane killed under the program: it ends and leaves nothing running or
 # spinning, at the menu, while a number is typed, during the box's animation,
 # while the too-small notice stands and while stopped; also when it was started
-# with SIGHUP ignored
-# (as nohup starts it), when only the vanished terminal can tell it to end.
+# with SIGHUP ignored (as nohup starts it), when only the vanished terminal can
+# tell it to end.
 source "$(dirname "$0")/lib.sh" "$1"
 
 kill_and_check() {  # what
