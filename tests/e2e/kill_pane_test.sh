@@ -27,7 +27,7 @@ kill_and_check() {  # what
 
 for how in plain nohup; do
   for at in menu typing animation notice stopped; do
-    tm kill-server >/dev/null 2>&1 || true
+    new_server
     if [ "$how" = nohup ]; then
       start_pane_wrapped "trap '' HUP; exec \"\$VEMO_REAL\"" xterm-256color
     else

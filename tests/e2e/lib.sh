@@ -293,3 +293,13 @@ visible_screen() {
     done
   }
 }
+
+# Ends the tmux server and takes a socket of a new name for the next start_pane:
+# a server still on its way out must not take the next session's commands.
+SERVERS=0
+new_server() {
+  tm kill-server >/dev/null 2>&1 || true
+  SERVERS=$((SERVERS + 1))
+  SOCKET="vemo-$$-$SERVERS"
+  rm -f "$WORK/status" "$WORK/stty.after" "$WORK/stopped" "$WORK/resume"
+}

@@ -12,8 +12,7 @@ if grep -q __asan_init "$PROG"; then sanitized=1; fi
 
 for case in "digits:tr '\\0' 7" "blanks:{ printf '3 '; tr '\\0' ' '; }" "letters:tr '\\0' q"; do
   name=${case%%:*} filter=${case#*:}
-  tm kill-server >/dev/null 2>&1 || true
-  rm -f "$WORK/status" "$WORK/stty.after"
+  new_server
   start_pane_fed "head -c $size /dev/zero | $filter" xterm-256color
   wait_still '< Enter >'
   pid=$(program_pid)

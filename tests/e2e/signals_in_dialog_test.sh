@@ -6,8 +6,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 
 fresh_pane() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -f "$WORK/status" "$WORK/stty.after"
+  new_server
   start_pane xterm-256color
   wait_still '< Enter >'
   keys Enter

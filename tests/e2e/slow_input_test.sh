@@ -6,9 +6,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 mkfifo "$WORK/in"
 to_dialog() {
-  tm kill-server >/dev/null 2>&1 || true
+  new_server
   exec 3>&- || true
-  rm -f "$WORK/status" "$WORK/stty.after" "$WORK/stopped" "$WORK/resume"
   start_pane_wrapped "$1exec \"\$VEMO_REAL\" < '$WORK/in'" xterm-256color
   # Opening the pipe waits for the program to open its end.
   exec 3>"$WORK/in"
