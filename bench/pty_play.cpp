@@ -1,5 +1,7 @@
 #include "bench/pty_play.h"
 
+#include "bench/vt.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -157,6 +159,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   bool application_keys = false;
+  Terminal terminal;
   for (std::size_t i = 0; i < tour.size() && result.error.empty(); ++i) {
     const Step& step = tour[i];
     if (i == 1 && options.idle_ms > 0) {
@@ -166,6 +169,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
       result.idle_cpu_ms = after.cpu_ms - before.cpu_ms;
       result.idle_wakeups = after.switches - before.switches;
       result.idle_bytes = idle.bytes.size();
+      terminal.feed(idle.bytes);
     }
     const ProcessClock before = process_clock(pid);
     const Clock::time_point key_time = Clock::now();
@@ -178,6 +182,9 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
     StepTiming timing;
     timing.bytes = answer.bytes.size();
     if (options.keep_output) timing.output = answer.bytes;
+    terminal.feed(answer.bytes);
+    // The last step gives the terminal back, so what it leaves is not the program's.
+    if (options.expected && !step.exits) timing.wrong_screen = terminal.difference((*options.expected)[i]);
     if (!answer.bytes.empty()) timing.answer_ms = ms_between(step.kind == KeyKind::None ? start : key_time, answer.last_byte);
     result.steps.push_back(timing);
     if (i == 0) result.first_screen_ms = timing.answer_ms;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/tour_script.h"
+#include "console/screen.h"
 
 namespace bench {
 
@@ -15,12 +16,15 @@ struct PlayOptions {
   int idle_ms = 0;
   int first_byte_timeout_ms = 3000;
   bool keep_output = false;  // keep each step's bytes in StepTiming::output
+  // The screen each step must leave on the terminal; not looked at when null.
+  const std::vector<console::Screen>* expected = nullptr;
 };
 
 struct StepTiming {
   std::size_t bytes = 0;
   double answer_ms = -1;  // from the key (or the start) to the last byte of the answer
   std::string output;
+  std::string wrong_screen;  // where the terminal differs from what it must show
 };
 
 struct PlayResult {

@@ -39,7 +39,21 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double byte_target(std::size_t lower_bound) { return 1.1 * static_cast<double>(lower_bound) + 16; }
+// What a step may send: a little over the least, and a Right that moves the
+// highlight between two captions no more than 100 bytes, about what a plain
+// ncursesw program sends for it. (Onto the exit item the blocks change too.)
+double byte_target(const bench::Step& step, std::size_t lower_bound) {
+  const double target = 1.1 * static_cast<double>(lower_bound) + 16;
+  return step.kind == bench::KeyKind::Right && lower_bound < 100 ? std::min(target, 100.0) : target;
+}
+
+// How soon a step must be answered: at once, after the pauses the program takes,
+// and after the escape delay for Esc. The first screen has its own limit.
+double answer_target(const bench::Step& step, const bench::StepCost& cost) {
+  if (step.kind == bench::KeyKind::None) return 20;
+  const bool esc = step.kind == bench::KeyKind::Byte && step.byte == 27;
+  return 5 + cost.pause_ms + (esc ? 50 : 0);
+}
 
 // Escapes and control bytes spelled out, so that a dump reads as text.
 std::string visible(const std::string& bytes) {
@@ -99,12 +113,13 @@ int main(int argc, char** argv) {
 
   std::vector<std::vector<double>> bytes(tour.size()), answers(tour.size());
   Summary summary;
-  int failures = 0;
+  int failures = 0, wrong_screens = 0;
   const int idle_play = options.idle ? options.plays : -1;  // one extra play, so the wait skews nothing
   for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p) {
     bench::PlayOptions play_options;
     if (p == idle_play) play_options.idle_ms = 2000;
     play_options.keep_output = p == 0 && !options.dump.empty();
+    play_options.expected = &screens.ends;
     const bench::PlayResult r = bench::play(options.program, tour, play_options);
     if (play_options.keep_output) dump(options.dump, tour, r);
     if (!r.error.empty() || r.exit_status != 0) {
@@ -112,6 +127,12 @@ int main(int argc, char** argv) {
                    r.error.empty() ? "bad exit status" : r.error.c_str(), r.exit_status);
       ++failures;
       continue;
+    }
+    for (std::size_t s = 0; s < r.steps.size(); ++s) {
+      if (r.steps[s].wrong_screen.empty()) continue;
+      if (wrong_screens++ < 5)
+        std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1, s,
+                     tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
     }
     if (p == idle_play) {
       summary.idle_cpu = r.idle_cpu_ms;
@@ -136,27 +157,30 @@ int main(int argc, char** argv) {
 
   std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
               tour.size());
-  std::printf("| # | step | bytes | lower bound | ratio | at most | ok | answer ms | full repaint |\n");
-  std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|\n");
+  std::printf("| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | full repaint |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|\n");
   bool sane = true;
-  std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0;
+  std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
   for (std::size_t s = 0; s < tour.size(); ++s) {
     const bench::StepCost& cost = screens.steps[s];
     const double b = median(bytes[s]);
     const double ratio = cost.lower_bound ? b / static_cast<double>(cost.lower_bound) : INFINITY;
-    const bool ok = b <= byte_target(cost.lower_bound);
+    const bool ok = b <= byte_target(tour[s], cost.lower_bound);
     misses += ok ? 0 : 1;
     total_bytes += static_cast<std::size_t>(b);
     total_bound += cost.lower_bound;
     total_naive += cost.full_repaint;
     const double answer = median(answers[s]);
+    const bool fast = answer <= answer_target(tour[s], cost);
+    slow += fast ? 0 : 1;
     if (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0)) sane = false;
-    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %.2f | %zu |\n", s, tour[s].name.c_str(), b,
-                cost.lower_bound, ratio, byte_target(cost.lower_bound), mark(ok), answer, cost.full_repaint);
+    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %.2f | %.0f | %s | %zu |\n", s, tour[s].name.c_str(),
+                b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound), mark(ok), answer,
+                answer_target(tour[s], cost), mark(fast), cost.full_repaint);
   }
-  std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | %zu |\n\n", total_bytes, total_bound,
-              total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
-              misses, total_naive);
+  std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | %zu |\n\n", total_bytes,
+              total_bound, total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
+              misses, slow, total_naive);
 
   const double cpu = median(summary.cpu), rss_mb = median(summary.rss) / 1024, first = median(summary.first);
   std::printf("| whole tour | measured | at most | ok |\n|---|---:|---:|:-:|\n");
@@ -175,8 +199,9 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
 
+  if (wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", wrong_screens);
   if (options.check) {
-    if (failures > 0) return 1;
+    if (failures > 0 || wrong_screens > 0) return 1;
     if (!sane || !(cpu > 0) || !(rss_mb > 0) || !(first > 0)) {
       std::fprintf(stderr, "tour: a figure is missing or not finite\n");
       return 1;
