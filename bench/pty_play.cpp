@@ -177,9 +177,13 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
       result.error = "cannot send the key of step " + std::to_string(i) + " (" + step.name + ")";
       break;
     }
-    const Answer answer = read_answer(master, step.quiet_ms, options.first_byte_timeout_ms, step.exits);
-    if (step.animation) result.animation_cpu_ms = process_clock(pid).cpu_ms - before.cpu_ms;
+    const bool unchanged = i < options.unchanged.size() && options.unchanged[i];
+    const Answer answer = read_answer(master, step.quiet_ms, unchanged ? step.quiet_ms : options.first_byte_timeout_ms,
+                                      step.exits);
+    const double cpu = process_clock(pid).cpu_ms - before.cpu_ms;
+    if (step.animation) result.animation_cpu_ms = cpu;
     StepTiming timing;
+    timing.cpu_ms = cpu;
     timing.bytes = answer.bytes.size();
     if (options.keep_output) timing.output = answer.bytes;
     terminal.feed(answer.bytes);
@@ -189,7 +193,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
     result.steps.push_back(timing);
     if (i == 0) result.first_screen_ms = timing.answer_ms;
     follow_cursor_key_mode(answer.bytes, application_keys);
-    if (answer.timed_out)
+    if (answer.timed_out && !(unchanged && answer.bytes.empty()))
       result.error = "no answer to step " + std::to_string(i) + " (" + step.name + ")";
     else if (answer.ended && !step.exits)
       result.error = "the program ended at step " + std::to_string(i) + " (" + step.name + ")";

@@ -18,11 +18,14 @@ struct PlayOptions {
   bool keep_output = false;  // keep each step's bytes in StepTiming::output
   // The screen each step must leave on the terminal; not looked at when null.
   const std::vector<console::Screen>* expected = nullptr;
+  // Steps after which the screen stays as it was: silence is their right answer.
+  std::vector<bool> unchanged;
 };
 
 struct StepTiming {
   std::size_t bytes = 0;
   double answer_ms = -1;  // from the key (or the start) to the last byte of the answer
+  double cpu_ms = -1;     // the child's processor time while it answered
   std::string output;
   std::string wrong_screen;  // where the terminal differs from what it must show
 };

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<std::vector<double>> bytes(tour.size()), answers(tour.size());
+  std::vector<std::vector<double>> bytes(tour.size()), answers(tour.size()), cpus(tour.size());
   Summary summary;
   int failures = 0, wrong_screens = 0;
   const int idle_play = options.idle ? options.plays : -1;  // one extra play, so the wait skews nothing
@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     if (p == idle_play) play_options.idle_ms = 2000;
     play_options.keep_output = p == 0 && !options.dump.empty();
     play_options.expected = &screens.ends;
+    for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
     const bench::PlayResult r = bench::play(options.program, tour, play_options);
     if (play_options.keep_output) dump(options.dump, tour, r);
     if (!r.error.empty() || r.exit_status != 0) {
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
     }
     for (std::size_t s = 0; s < tour.size(); ++s) {
       bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
-      answers[s].push_back(r.steps[s].answer_ms);
+      if (r.steps[s].answer_ms >= 0) answers[s].push_back(r.steps[s].answer_ms);
+      cpus[s].push_back(r.steps[s].cpu_ms);
     }
     summary.cpu.push_back(r.cpu_ms);
     summary.wall.push_back(r.wall_ms);
@@ -157,28 +159,31 @@ int main(int argc, char** argv) {
 
   std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
               tour.size());
-  std::printf("| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | full repaint |\n");
-  std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|\n");
+  std::printf("| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full repaint |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|---:|\n");
   bool sane = true;
   std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
   for (std::size_t s = 0; s < tour.size(); ++s) {
     const bench::StepCost& cost = screens.steps[s];
     const double b = median(bytes[s]);
-    const double ratio = cost.lower_bound ? b / static_cast<double>(cost.lower_bound) : INFINITY;
+    const bool unchanged = cost.frames == 0;  // nothing to draw: any byte is too many
+    const double ratio = cost.lower_bound ? b / static_cast<double>(cost.lower_bound) : unchanged && b == 0 ? 1 : INFINITY;
     const bool ok = b <= byte_target(tour[s], cost.lower_bound);
     misses += ok ? 0 : 1;
     total_bytes += static_cast<std::size_t>(b);
     total_bound += cost.lower_bound;
     total_naive += cost.full_repaint;
     const double answer = median(answers[s]);
-    const bool fast = answer <= answer_target(tour[s], cost);
+    const bool fast = unchanged ? std::isnan(answer) : answer <= answer_target(tour[s], cost);
     slow += fast ? 0 : 1;
-    if (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0)) sane = false;
-    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %.2f | %.0f | %s | %zu |\n", s, tour[s].name.c_str(),
-                b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound), mark(ok), answer,
-                answer_target(tour[s], cost), mark(fast), cost.full_repaint);
+    if (!unchanged && (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0))) sane = false;
+    char answer_text[32] = "-";  // a step that changes nothing has no answer to time
+    if (!std::isnan(answer)) std::snprintf(answer_text, sizeof answer_text, "%.2f", answer);
+    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s, tour[s].name.c_str(),
+                b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound), mark(ok), answer_text,
+                answer_target(tour[s], cost), mark(fast), median(cpus[s]), cost.full_repaint);
   }
-  std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | %zu |\n\n", total_bytes,
+  std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | | %zu |\n\n", total_bytes,
               total_bound, total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
               misses, slow, total_naive);
 
