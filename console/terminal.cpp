@@ -1,10 +1,467 @@
 #include "console/terminal.h"
 
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <optional>
+
+#include "console/cp866.h"
+#include "console/keys.h"
+#include "console/signals.h"
+#include "console/terminfo.h"
+
 namespace console {
 
+namespace {
+
+// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
+int ansi_colour(int dos) { return (dos & 0b1010) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
+
+// A stand-in for a character the locale cannot show, so no cell is left blank.
+wchar_t ascii_stand_in(char32_t c) {
+  if (c == 0x2500 || c == 0x2550) return L'-';
+  if (c == 0x2502 || c == 0x2551) return L'|';
+  if (c > 0x2500 && c < 0x2580) return L'+';
+  if ((c >= 0x2580 && c < 0x25A0) || c == 0x25A0) return L'#';
+  if (c == 0x00A0) return L' ';
+  return L'?';
+}
+
+bool locale_shows(char32_t c) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const auto wc = static_cast<wchar_t>(c);
+  return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
+}
+
+bool codeset_is(const char* name) { return std::strcmp(nl_langinfo(CODESET), name) == 0; }
+
+// The C and POSIX locales show no box lines or Cyrillic: speak UTF-8 instead, as
+// nearly every terminal today expects.
+void choose_locale() {
+  std::setlocale(LC_ALL, "");
+  if (!codeset_is("ANSI_X3.4-1968") && !codeset_is("ASCII")) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, name)) return;
+}
+
+// Whether `fd` is the controlling terminal. (/dev/tty itself has a device number of
+// its own, so comparing with it would never match.)
+bool is_controlling_terminal(int fd) {
+  const pid_t session = ::getsid(0);
+  return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
+}
+
+}  // namespace
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend(int tty, std::FILE* file, SCREEN* curses, TerminalStrings strings)
+      : tty_(tty), file_(file), curses_(curses), strings_(std::move(strings)) {
+    prepare_glyphs();
+    prepare_colours();
+    query_size();
+  }
+
+  ~TerminalBackend() override {
+    signals::restore();
+    signals::uninstall();
+    delscreen(curses_);
+    std::fclose(file_);
+  }
+
+  int read_key(const Screen& screen) override;
+  void pause(const Screen& screen, int ms) override;
+  void present(const Screen& screen) override {
+    handle_signals(screen);
+    draw(screen);
+  }
+
+  bool stdin_is_console() override { return is_controlling_terminal(0); }
+  bool stdout_is_console() override { return is_controlling_terminal(1); }
+  std::size_t read_stdin(char* buffer, std::size_t n) override;
+  void write_stdout(std::string_view bytes) override;
+  int open_device() override { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
+  [[noreturn]] void interrupt() override { end_by(SIGINT); }
+
+ private:
+  enum class Wait { Input, Signal, Timeout };
+
+  void prepare_glyphs();
+  void prepare_colours();
+  void query_size();
+  void draw(const Screen& screen);
+  void draw_notice();
+  void show_cursor(bool visible);
+  void handle_signals(const Screen& screen);
+  void suspend();
+  Wait wait(const Screen& screen, int timeout_ms);
+  [[noreturn]] void end_by(int sig);
+
+  bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
+
+  int tty_;
+  std::FILE* file_;
+  SCREEN* curses_;
+  TerminalStrings strings_;
+  const HighHalf* high_half_ = nullptr;
+  HighHalf high_half_table_{};
+
+  std::array<wchar_t, 256> glyphs_{};
+  std::array<attr_t, 256> attrs_{};
+  std::array<short, 256> pairs_{};
+
+  // What ncurses holds already, so only changed cells are handed to it.
+  std::array<Cell, kColumns * kRows> shown_{};
+  bool shown_valid_ = false;
+  bool notice_shown_ = false;
+  std::uint64_t bells_seen_ = 0;
+  int cursor_ = -1;  // as ncurses has it: -1 unknown, 0 hidden, 1 shown
+  int cursor_at_ = -1;  // the cell the shown cursor was last put on
+  int rows_ = 0, columns_ = 0;
+
+  std::string pending_;  // key bytes read but not yet decoded
+  std::optional<int> scan_code_;
+};
+
+void TerminalBackend::prepare_glyphs() {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = kCp866[b];
+    glyphs_[b] = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
+  }
+  if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
+    // A single-byte locale: typed bytes of the high half are characters of its set.
+    for (int b = 0x80; b < 0x100; ++b) {
+      const wint_t wc = std::btowc(b);
+      high_half_table_[b - 0x80] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
+    }
+    high_half_ = &high_half_table_;
+  }
+}
+
+void TerminalBackend::prepare_colours() {
+  const bool colour = has_colors() && start_color() == OK;
+  const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
+  // Pairs count from 1 when there are enough; otherwise light gray on black takes
+  // pair 0, which ncurses then takes as white on black.
+  const int eight_offset = colour && COLOR_PAIRS > 64 ? 1 : 0;
+  // Pair 0 unused: the terminal's own colours make the reset after an update short.
+  if (sixteen || eight_offset) use_default_colors();
+  for (int a = 0; a < 256; ++a) {
+    const int fg = a & 15, bg = (a >> 4) & 7;
+    attr_t attr = (a & 0x80) ? A_BLINK : A_NORMAL;
+    int pair = 0;
+    if (sixteen) {
+      pair = bg * 16 + fg + 1;
+      if (a < 128) init_pair(static_cast<short>(pair), static_cast<short>(ansi_colour(fg)),
+                             static_cast<short>(ansi_colour(bg)));
+    } else if (colour) {
+      if (fg & 8) attr |= A_BOLD;
+      pair = eight_offset ? bg * 8 + (fg & 7) + 1 : (bg * 8 + (fg & 7)) ^ 7;
+      if (a < 128 && pair != 0)
+        init_pair(static_cast<short>(pair), static_cast<short>(ansi_colour(fg & 7)),
+                  static_cast<short>(ansi_colour(bg)));
+    } else {
+      if (fg & 8) attr |= A_BOLD;
+      if (bg != 0) attr |= A_REVERSE;
+    }
+    attrs_[a] = attr;
+    pairs_[a] = static_cast<short>(pair);
+  }
+}
+
+void TerminalBackend::query_size() {
+  winsize size{};
+  if (::ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS))
+    resizeterm(size.ws_row, size.ws_col);
+  rows_ = LINES;
+  columns_ = COLS;
+}
+
+void TerminalBackend::show_cursor(bool visible) {
+  if (cursor_ == static_cast<int>(visible)) return;
+  curs_set(visible ? 1 : 0);
+  // A hidden cursor need not be put anywhere after an update.
+  leaveok(stdscr, visible ? FALSE : TRUE);
+  cursor_ = visible;
+}
+
+void TerminalBackend::draw(const Screen& screen) {
+  if (!fits()) {
+    if (!notice_shown_) draw_notice();
+    return;
+  }
+  bool changed = !shown_valid_;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = screen.cell(column, row);
+      Cell& held = shown_[(row - 1) * kColumns + (column - 1)];
+      if (shown_valid_ && cell == held) continue;
+      held = cell;
+      changed = true;
+      const wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+      cchar_t c;
+      setcchar(&c, text, attrs_[cell.attr], pairs_[cell.attr], nullptr);
+      // The bottom-right cell reports an error for the cursor it cannot advance; it is drawn.
+      mvwadd_wch(stdscr, row - 1, column - 1, &c);
+    }
+  }
+  shown_valid_ = true;
+  const bool visible = screen.cursor_visible();
+  if (visible) {
+    leaveok(stdscr, FALSE);
+    const int at = (screen.cursor_row() - 1) * kColumns + (screen.cursor_column() - 1);
+    if (at != cursor_at_ || cursor_ != 1) changed = true;
+    cursor_at_ = at;
+    wmove(stdscr, screen.cursor_row() - 1, screen.cursor_column() - 1);
+  } else {
+    show_cursor(false);
+  }
+  if (changed) {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  if (visible) show_cursor(true);
+  if (screen.bells() != bells_seen_) {
+    bells_seen_ = screen.bells();
+    beep();
+  }
+}
+
+void TerminalBackend::draw_notice() {
+  char now[64];
+  std::snprintf(now, sizeof now, "Need %dx%d, now %dx%d", kColumns, kRows, columns_, rows_);
+  const std::string choices[] = {now, "Need " + std::to_string(kColumns) + "x" + std::to_string(kRows),
+                                 std::to_string(kColumns) + "x" + std::to_string(kRows), "!"};
+  std::string text;
+  for (const std::string& c : choices) {
+    if (static_cast<int>(c.size()) <= columns_) {
+      text = c;
+      break;
+    }
+  }
+  show_cursor(false);
+  werase(stdscr);
+  wattrset(stdscr, A_NORMAL);
+  mvwaddnstr(stdscr, rows_ / 2, (columns_ - static_cast<int>(text.size())) / 2, text.c_str(),
+             columns_);
+  wnoutrefresh(stdscr);
+  doupdate();
+  notice_shown_ = true;
+  shown_valid_ = false;
+}
+
+void TerminalBackend::suspend() {
+  signals::stop();
+  // Continued: the terminal is the program's again.
+  reset_prog_mode();
+  if (!strings_.enter.empty()) {
+    [[maybe_unused]] const ssize_t n = ::write(tty_, strings_.enter.data(), strings_.enter.size());
+  }
+  // What we sent on the way out left a visible cursor and plain colours.
+  cursor_ = -1;
+  curs_set(1);
+  cursor_ = 1;
+}
+
+void TerminalBackend::handle_signals(const Screen& screen) {
+  bool continued = false, resized = false;
+  for (int sig; (sig = signals::next_signal()) != 0;) {
+    if (sig == SIGTSTP) {
+      suspend();
+      continued = true;
+    } else if (sig == SIGCONT) {
+      continued = true;  // also after a stop from outside: the screen may hold anything
+    } else {
+      resized = true;
+    }
+  }
+  if (!continued && !resized) return;
+  const int old_rows = rows_, old_columns = columns_;
+  query_size();
+  if (rows_ == old_rows && columns_ == old_columns && !continued) return;
+  if (!fits()) {
+    draw_notice();
+    return;
+  }
+  notice_shown_ = false;
+  shown_valid_ = false;
+  cursor_at_ = -1;
+  clearok(curscr, TRUE);
+  draw(screen);
+}
+
+TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms) {
+  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0}, {tty_, POLLIN, 0}};
+  // While the notice stands, keys stay queued in the terminal.
+  const nfds_t count = fits() ? 2 : 1;
+  const int n = ::poll(fds, count, timeout_ms);
+  if (n == 0) return Wait::Timeout;
+  if (n < 0) return Wait::Signal;  // EINTR: the pipe says which
+  if (fds[0].revents != 0) {
+    handle_signals(screen);
+    return Wait::Signal;
+  }
+  char buffer[4096];
+  const ssize_t got = ::read(tty_, buffer, sizeof buffer);
+  if (got > 0) {
+    pending_.append(buffer, static_cast<std::size_t>(got));
+    return Wait::Input;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::Signal;
+  end_by(SIGHUP);  // the terminal is gone
+}
+
+int TerminalBackend::read_key(const Screen& screen) {
+  present(screen);
+  if (scan_code_) {
+    const int code = *scan_code_;
+    scan_code_.reset();
+    return code;
+  }
+  bool at_end = false;
+  for (;;) {
+    if (!fits() || pending_.empty()) {
+      wait(screen, -1);
+      continue;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
+    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, high_half_);
+    if (key.status == Decode::NeedMore) {
+      // The rest of a sequence comes at once; a lone Esc waits only this long.
+      if (wait(screen, kEscapeDelayMs) == Wait::Timeout) at_end = true;
+      continue;
+    }
+    at_end = false;
+    pending_.erase(0, key.length);
+    if (key.status == Decode::Skip) continue;
+    if (key.extended) {
+      scan_code_ = key.code;
+      return 0;
+    }
+    return key.code;
+  }
+}
+
+void TerminalBackend::pause(const Screen& screen, int ms) {
+  present(screen);
+  if (ms <= 0) return;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += ms / 1000;
+  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
+    handle_signals(screen);
+}
+
+std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(0, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void TerminalBackend::write_stdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(1, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void TerminalBackend::end_by(int sig) {
+  signals::restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);
+}
+
+namespace {
+
+// Raw modes: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q reach the program as keys.
+void enter_raw_modes(int tty) {
+  raw();
+  noecho();
+  nonl();
+  termios modes{};
+  if (::tcgetattr(tty, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(tty, TCSANOW, &modes);
+  }
+  def_prog_mode();
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> open_terminal(std::string& error) {
-  error = "the terminal backend is not built yet";
-  return nullptr;
+  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty < 0) {
+    error = std::string("needs a terminal to run in (no controlling terminal: ") +
+            std::strerror(errno) + ")";
+    return nullptr;
+  }
+  const char* term_env = std::getenv("TERM");
+  const std::string term = term_env ? term_env : "";
+  TerminalStrings strings;
+  if (!probe_terminal(tty, term, strings, error)) {
+    ::close(tty);
+    return nullptr;
+  }
+  choose_locale();
+  if (!signals::install(tty, strings.leave)) {
+    error = std::string("cannot take over the terminal: ") + std::strerror(errno);
+    ::close(tty);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(tty, "r+");
+  if (file == nullptr) {
+    signals::uninstall();
+    error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    ::close(tty);
+    return nullptr;
+  }
+  use_tioctl(TRUE);
+  SCREEN* curses = newterm(term.c_str(), file, file);
+  if (curses == nullptr) {
+    signals::uninstall();
+    error = "cannot start curses for TERM=" + term;
+    std::fclose(file);
+    return nullptr;
+  }
+  signals::arm();
+  set_term(curses);
+  enter_raw_modes(tty);
+  // Keys are read here, not by ncurses: it must never hold back an update for them.
+  typeahead(-1);
+  intrflush(stdscr, FALSE);
+  return std::make_unique<TerminalBackend>(tty, file, curses, std::move(strings));
 }
 
 }  // namespace console

@@ -1,1 +1,91 @@
-#include "rsa/rsa.h"
+#include "rsa/number_reader.h"
+
+#include "console/streams.h"
+
+namespace rsa {
+
+static_assert(NumberScanner::kEnd == console::InputStream::kEnd);
+
+namespace {
+
+bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value of c as a digit of base, or -1.
+int digit(int c, std::uint32_t base) {
+  int v = -1;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  return v >= 0 && static_cast<std::uint32_t>(v) < base ? v : -1;
+}
+
+}  // namespace
+
+bool NumberScanner::stop(Read status) {
+  const std::uint32_t signed_value = negative_ ? 0u - value_ : value_;
+  result_.status = status;
+  result_.value = status == Read::Number ? static_cast<std::int16_t>(signed_value & 0xFFFFu) : 0;
+  state_ = State::Done;
+  return false;
+}
+
+bool NumberScanner::offer(int c) {
+  switch (state_) {
+    case State::Blank:
+      if (c == kEnd) return stop(Read::End);
+      if (is_blank(c)) return true;
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        state_ = State::Sign;
+        return true;
+      }
+      [[fallthrough]];
+    case State::Sign:
+      if (c == '0') {
+        state_ = State::Zero;
+        return true;
+      }
+      if (digit(c, 10) < 0) return stop(Read::NotANumber);
+      value_ = static_cast<std::uint32_t>(digit(c, 10));
+      state_ = State::Digits;
+      return true;
+    case State::Zero:
+      if (c == 'x' || c == 'X') {
+        base_ = 16;
+        state_ = State::HexPrefix;
+        return true;
+      }
+      if (digit(c, 8) < 0) return stop(Read::Number);  // a lone 0
+      base_ = 8;
+      value_ = static_cast<std::uint32_t>(digit(c, 8));
+      state_ = State::Digits;
+      return true;
+    case State::HexPrefix:
+      // "0x" with no hex digit behind it is 0; the x is gone already.
+      if (digit(c, 16) < 0) return stop(Read::Number);
+      value_ = static_cast<std::uint32_t>(digit(c, 16));
+      state_ = State::Digits;
+      return true;
+    case State::Digits:
+      if (digit(c, base_) < 0) return stop(Read::Number);
+      value_ = value_ * base_ + static_cast<std::uint32_t>(digit(c, base_));
+      return true;
+    case State::Done:
+      return false;
+  }
+  return false;
+}
+
+ReadResult read_number(console::InputStream& in) {
+  NumberScanner scanner;
+  while (scanner.offer(in.peek())) in.get();
+  const ReadResult result = scanner.result();
+  // Text that is no number would jam the reads for good; drop its line instead.
+  if (result.status == Read::NotANumber) in.drop_line();
+  return result;
+}
+
+}  // namespace rsa

@@ -67,9 +67,7 @@ owner() {
 
 needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ -n $needed ]] || fail "the packaged program needs no shared library at all"
-curses=0
 for soname in $needed; do
-  [[ $soname == libncurses* ]] && curses=1
   path=$(ldd "$binary" | awk -v so="$soname" '$1 == so {print $3}')
   package=$(owner "$path")
   if [[ -z $package ]]; then
@@ -81,10 +79,8 @@ for soname in $needed; do
   fi
 done
 [[ -n ${bound[libc6]:-} ]] || fail "Depends does not name libc6"
-if ((curses)); then
-  [[ -n ${bound[libncursesw6]:-}${bound[libncurses6]:-} ]] || fail "Depends names no ncurses runtime"
-else
-  echo "note: the program links no curses library yet"
-fi
+[[ $needed == *libncursesw.so* ]] || fail "the packaged program does not link ncursesw"
+[[ -n ${bound[libncursesw6]:-} ]] || fail "Depends names no ncursesw runtime"
+[[ -n ${bound[libtinfo6]:-} ]] || fail "Depends does not name libtinfo6"
 
 finish

@@ -1,0 +1,32 @@
+// The digits of one number, fed a character at a time, apart from any stream:
+// read_number drives it over standard input, and a test can drive it over a string.
+#pragma once
+
+#include <cstdint>
+
+#include "rsa/rsa.h"
+
+namespace rsa {
+
+class NumberScanner {
+ public:
+  static constexpr int kEnd = -1;  // the end of input, as InputStream gives it
+
+  // Offers the next character, or kEnd. True: the character belongs to the number
+  // and was taken. False: it stops the number and stays for whoever reads next;
+  // result() then holds what was read, and every later offer is refused.
+  bool offer(int c);
+  ReadResult result() const { return result_; }
+
+ private:
+  enum class State { Blank, Sign, Zero, HexPrefix, Digits, Done };
+  bool stop(Read status);
+
+  State state_ = State::Blank;
+  bool negative_ = false;
+  std::uint32_t base_ = 10;
+  std::uint32_t value_ = 0;  // wraps at 32 bits, as the original's long did
+  ReadResult result_;
+};
+
+}  // namespace rsa

@@ -1,0 +1,434 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "rsa/device.h"
+#include "rsa/rsa.h"
+#include "scenario.h"
+
+namespace {
+
+using console::HeadlessBackend;
+using console::Screen;
+using scenario::Legend;
+using scenario::repeat;
+using scenario::runs;
+
+// Keeps the screen of every pause as well, to watch the animations.
+struct RecordingBackend : HeadlessBackend {
+  std::vector<Screen> pause_screens;
+  void pause(const Screen& screen, int ms) override {
+    pause_screens.push_back(screen);
+    HeadlessBackend::pause(screen, ms);
+  }
+};
+
+// Blue screen, black shadow, the box before and after the first yellow write.
+const Legend kLegend = {{'B', 0x10}, {'k', 0x00}, {'w', 0x70}, {'y', 0x7E}};
+
+// Row r of the dialog box (screen columns 20 to 58, rows 9 to 15), as text.
+std::string box_row(const Screen& s, int r) { return scenario::text(s, 8 + r, 20, 58); }
+
+// A box row: the text from the box's column 1, padded to its 39 columns.
+std::string line(const std::string& text) { return text + std::string(39 - text.size(), ' '); }
+
+const std::string kBlankBox = std::string(39, ' ');
+const std::string kShade = repeat("░", 80);
+
+std::string status_line(const std::string& words) {
+  const std::string text = " " + words + "< Enter >";
+  // Cyrillic letters are two bytes in UTF-8 but one cell on the screen.
+  std::size_t cells = 0;
+  for (unsigned char c : text) cells += (c & 0xC0) != 0x80;
+  return text + std::string(80 - cells, ' ');
+}
+
+class Dialog : public ::testing::Test {
+ protected:
+  // The descriptor of the last dialog would otherwise outlive the test.
+  void TearDown() override { rsa::close_device(); }
+};
+
+// The whole dialog with both numbers from a file and a few keys to encrypt.
+TEST_F(Dialog, FromTheMenuAndBack) {
+  RecordingBackend b;
+  b.input = "3\n11\n";
+  b.key(13);                  // 0: the data item
+  b.key(' ');                 // 1: the key line
+  b.type("Aa0\r");            // 2-5
+  b.extended(75);             // 6-7: Left
+  b.type("!");                // 8
+  b.key(27);                  // 9
+  b.key('x');                 // 10: the backdrop
+  scenario::choose(b, 0, 1);  // 11-13
+  b.key('x');                 // 14: the run page
+  b.key('x');                 // 15: the common wait after it
+  scenario::choose(b, 1, 3);  // 16-20
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 21u);
+
+  // The key line in the finished box, its shadow and the blue screen around.
+  const Screen& key = b.key_waits[1];
+  EXPECT_EQ(box_row(key, 2), line("  n=33, d=3, e=7"));
+  for (int r : {1, 3, 4, 5, 6, 7}) EXPECT_EQ(box_row(key, r), kBlankBox) << r;
+  for (int row : {1, 8, 17, 25}) EXPECT_EQ(scenario::attr_letters(key, row, kLegend), std::string(80, 'B'));
+  EXPECT_EQ(scenario::attr_letters(key, 9, kLegend), runs({{19, 'B'}, {39, 'y'}, {22, 'B'}}));
+  for (int row = 10; row <= 15; ++row)
+    EXPECT_EQ(scenario::attr_letters(key, row, kLegend), runs({{19, 'B'}, {39, 'y'}, {1, 'k'}, {21, 'B'}}))
+        << row;
+  EXPECT_EQ(scenario::attr_letters(key, 16, kLegend), runs({{20, 'B'}, {39, 'k'}, {21, 'B'}}));
+  for (int row : {1, 16, 25}) EXPECT_EQ(console::row_text(key, row), std::string(80, ' '));
+  EXPECT_TRUE(key.cursor_visible());
+  EXPECT_EQ(rsa::d, 3);
+  EXPECT_EQ(rsa::e, 7);
+
+  // The prompt covers the key line; the numbers start below it.
+  const Screen& prompt = b.key_waits[2];
+  EXPECT_EQ(box_row(prompt, 2), line("  Vvodite vash text dla shifrovaniya:"));
+  EXPECT_EQ(box_row(prompt, 3), kBlankBox);
+  EXPECT_EQ(prompt.cursor_column(), 22);
+  EXPECT_EQ(prompt.cursor_row(), 11);
+
+  EXPECT_EQ(box_row(b.key_waits[3], 3), line("  32 "));
+  EXPECT_EQ(box_row(b.key_waits[7], 3), line("  32 4 27 7 0 "));  // the Left arrow's prefix
+  const Screen& before_esc = b.key_waits[9];
+  EXPECT_EQ(box_row(before_esc, 3), line("  32 4 27 7 0 15 0 "));
+  EXPECT_EQ(scenario::attr_letters(before_esc, 11, kLegend, 20, 58), std::string(39, 'y'));
+
+  // Esc ends the dialog: the backdrop with its short status line.
+  const Screen& back = b.key_waits[10];
+  EXPECT_EQ(console::row_text(back, 2), kShade);
+  EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
+  EXPECT_FALSE(back.cursor_visible());
+  EXPECT_EQ(rsa::fl, 1);
+
+  // The run page is open now: two keys, and the backdrop drawn row by row first.
+  EXPECT_EQ(console::row_text(b.key_waits[14], 25), status_line("Нажмите "));
+  EXPECT_EQ(console::row_text(b.key_waits[15], 25), status_line("Нажмите "));
+  EXPECT_EQ(console::row_text(b.key_waits[16], 25), status_line("Выберите пункт меню и нажмите "));
+  std::vector<int> pauses(20, 45);
+  pauses.insert(pauses.end(), 24, 20);
+  EXPECT_EQ(b.pauses, pauses);
+  ASSERT_EQ(b.pause_screens.size(), 44u);
+  const Screen& last_row_pause = b.pause_screens[43];
+  EXPECT_EQ(console::row_text(last_row_pause, 23), kShade);
+  EXPECT_EQ(console::row_text(last_row_pause, 24), std::string(80, ' '));
+  for (std::size_t i = 20; i < 44; ++i)
+    EXPECT_EQ(console::row_text(b.pause_screens[i], 25), std::string(80, ' ')) << i;
+}
+
+TEST_F(Dialog, BoxGrowsOneColumnEachSideAFrame) {
+  RecordingBackend b;
+  b.input = "3\n11\n";
+  b.type("\r \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_GE(b.pause_screens.size(), 20u);
+
+  // Each pause comes before its frame: the first shows the bare blue screen.
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(scenario::attr_letters(b.pause_screens[0], row, kLegend), std::string(80, 'B')) << row;
+  for (int i = 1; i < 20; ++i) {
+    const Screen& s = b.pause_screens[static_cast<std::size_t>(i)];
+    const int f = i - 1;  // the frame on the screen
+    EXPECT_EQ(scenario::attr_letters(s, 8, kLegend), std::string(80, 'B')) << f;
+    EXPECT_EQ(scenario::attr_letters(s, 9, kLegend), runs({{38 - f, 'B'}, {2 * f + 1, 'w'}, {41 - f, 'B'}}))
+        << f;
+    EXPECT_EQ(scenario::attr_letters(s, 12, kLegend),
+              runs({{38 - f, 'B'}, {2 * f + 1, 'w'}, {1, 'k'}, {40 - f, 'B'}}))
+        << f;
+    EXPECT_EQ(scenario::attr_letters(s, 16, kLegend), runs({{39 - f, 'B'}, {2 * f + 1, 'k'}, {40 - f, 'B'}}))
+        << f;
+    EXPECT_EQ(scenario::attr_letters(s, 17, kLegend), std::string(80, 'B')) << f;
+  }
+}
+
+// Numbers typed at the keyboard: the console's line editor echoes them in the box.
+TEST_F(Dialog, TypedNumbers) {
+  HeadlessBackend b;
+  b.input_is_console = true;
+  b.type("\r3\r11\r \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 16u);
+
+  const Screen& first = b.key_waits[1];
+  EXPECT_EQ(box_row(first, 2), line("  Vvedite pervoe chislo:"));
+  EXPECT_EQ(scenario::attr_letters(first, 10, kLegend, 20, 58), runs({{2, 'w'}, {22, 'y'}, {15, 'w'}}));
+  EXPECT_EQ(box_row(first, 3), kBlankBox);
+  EXPECT_TRUE(first.cursor_visible());
+  EXPECT_EQ(first.cursor_column(), 22);
+  EXPECT_EQ(first.cursor_row(), 11);
+  EXPECT_EQ(box_row(b.key_waits[2], 3), line("  3"));
+
+  const Screen& second = b.key_waits[3];
+  EXPECT_EQ(box_row(second, 2), line("  Vvedite vtoroe chislo:"));
+  EXPECT_EQ(box_row(second, 3), kBlankBox);
+  EXPECT_EQ(scenario::attr_letters(second, 10, kLegend, 20, 58), std::string(39, 'y'));
+  EXPECT_EQ(box_row(b.key_waits[5], 3), line("  11"));
+
+  EXPECT_EQ(box_row(b.key_waits[6], 2), line("  n=33, d=3, e=7"));
+  EXPECT_EQ(box_row(b.key_waits[7], 2), line("  Vvodite vash text dla shifrovaniya:"));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+// "7 11" on one line answers both prompts: the second one takes no line of its own.
+TEST_F(Dialog, TwoNumbersOnOneTypedLine) {
+  HeadlessBackend b;
+  b.input_is_console = true;
+  b.type("\r7 11\r \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 16u);
+  EXPECT_EQ(box_row(b.key_waits[5], 3), line("  7 11"));
+  EXPECT_EQ(box_row(b.key_waits[6], 2), line("  n=77, d=7, e=43"));
+}
+
+struct EntryCase {
+  std::string input;
+  std::vector<std::string> notices;  // the first line of each notice, in order
+  std::string key_line;
+};
+
+TEST_F(Dialog, RejectedNumbersAreAskedForAgain) {
+  const std::string kNotPrime = "Odno ili oba chisla ne prostue";
+  const std::string kTooLarge = "Proizvedenie chisel slishkom veliko";
+  const EntryCase cases[] = {
+      {"4\n9\n3\n11\n", {kNotPrime}, "n=33, d=3, e=7"},
+      // Only the second is not prime; the first is asked again too.
+      {"3\n9\n5\n7\n", {kNotPrime}, "n=35, d=5, e=5"},
+      {"1\n3\n0\n3\n-7\n3\n2\n3\n", {kNotPrime, kNotPrime, kNotPrime}, "n=6, d=3, e=1"},
+      {"017\n0x1F\n+5\n7\n", {kNotPrime}, "n=35, d=5, e=5"},
+      {"08\n3\n11\n", {kNotPrime}, "n=33, d=3, e=7"},  // 0, then the 8
+      {"70000\n3\n3\n11\n", {kNotPrime}, "n=33, d=3, e=7"},
+      {"abc\n7\n3\n11\n", {kNotPrime}, "n=33, d=3, e=7"},
+      {"181\n191\n3\n11\n", {kTooLarge}, "n=33, d=3, e=7"},
+      {"191\n4\n181\n191\n11\n13\n", {kNotPrime, kTooLarge}, "n=143, d=7, e=103"},
+      {"181 181\n", {}, "n=32761, d=7, e=23143"},
+      {"7\n7\n", {}, "n=49, d=5, e=29"},
+      {"2\n2\n", {}, "n=4, d=2, e=1"},
+      {"101\n103\n", {}, "n=10403, d=7, e=8743"},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    HeadlessBackend b;
+    b.input = c.input;
+    b.key(13);
+    for (std::size_t i = 0; i < c.notices.size(); ++i) b.key('k');
+    b.type(" \x1bx");
+    scenario::choose(b, 0, 3);
+    scenario::run(b);
+    ASSERT_EQ(b.key_waits.size(), c.notices.size() + 11);
+    for (std::size_t i = 0; i < c.notices.size(); ++i) {
+      const Screen& s = b.key_waits[1 + i];
+      for (int r : {1, 2, 6, 7}) EXPECT_EQ(box_row(s, r), kBlankBox) << r;
+      EXPECT_EQ(box_row(s, 3), line("  " + c.notices[i]));
+      EXPECT_EQ(box_row(s, 4), line("  Dla prodolgeniya -"));
+      EXPECT_EQ(box_row(s, 5), line("  Nagmite lubyy klavishy..."));
+      EXPECT_EQ(scenario::attr_letters(s, 11, kLegend, 20, 58), std::string(39, 'y'));
+    }
+    EXPECT_EQ(box_row(b.key_waits[1 + c.notices.size()], 2), line("  " + c.key_line));
+    EXPECT_EQ(b.pauses.size(), 20u);  // one animation, however often the entry starts over
+  }
+}
+
+TEST_F(Dialog, CipherNumbersWrapAndScrollTheBox) {
+  HeadlessBackend b;
+  b.input = "3\n11\n";
+  b.type("\r ");
+  b.type(std::string(65, 'A'));  // "32 " each
+  b.type("a\x1bx");              // "4 "
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 77u);
+
+  const std::string full = "2 " + repeat("32 ", 12) + "3";  // a row that starts mid-number
+  // Twelve numbers and a digit fill the first row; the rest of the number wraps.
+  const Screen& wrapped = b.key_waits[2 + 13];
+  EXPECT_EQ(box_row(wrapped, 3), "  " + repeat("32 ", 12) + "3");
+  EXPECT_EQ(box_row(wrapped, 4), line("2 "));
+  // 64 numbers end one cell short of the bottom right corner: no scroll yet.
+  const Screen& filled = b.key_waits[2 + 64];
+  EXPECT_EQ(box_row(filled, 1), kBlankBox);
+  EXPECT_EQ(box_row(filled, 2), line("  Vvodite vash text dla shifrovaniya:"));
+  for (int r : {4, 5, 6}) EXPECT_EQ(box_row(filled, r), full) << r;
+  EXPECT_EQ(box_row(filled, 7), "2 " + repeat("32 ", 12) + " ");
+  // The 65th writes the corner and the box moves up, the prompt with it.
+  const Screen& scrolled = b.key_waits[2 + 66];
+  EXPECT_EQ(box_row(scrolled, 1), line("  Vvodite vash text dla shifrovaniya:"));
+  EXPECT_EQ(box_row(scrolled, 2), "  " + repeat("32 ", 12) + "3");
+  for (int r : {3, 4, 5, 6}) EXPECT_EQ(box_row(scrolled, r), full) << r;
+  EXPECT_EQ(box_row(scrolled, 7), line("2 4 "));
+  EXPECT_EQ(scenario::attr_letters(scrolled, 15, kLegend, 20, 59), runs({{39, 'y'}, {1, 'k'}}));
+  EXPECT_EQ(scenario::attr_letters(scrolled, 16, kLegend, 20, 60), runs({{1, 'B'}, {39, 'k'}, {1, 'B'}}));
+  EXPECT_EQ(console::row_text(scrolled, 8), std::string(80, ' '));
+}
+
+// Standard output to a file: its six texts go there and the screen keeps only the rest.
+TEST_F(Dialog, RedirectedStandardOutput) {
+  HeadlessBackend b;
+  b.output_is_console = false;
+  b.input = "4\n9\n3\n11\n";
+  b.type("\rk A\x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 13u);
+  EXPECT_EQ(b.output,
+            "Odno ili oba chisla ne prostue"
+            "Dla prodolgeniya -"
+            "Nagmite lubyy klavishy..."
+            "n=33, d=3, e=7"
+            "Vvodite vash text dla shifrovaniya:");
+  for (std::size_t w : {1u, 2u})
+    for (int r = 1; r <= 7; ++r) EXPECT_EQ(box_row(b.key_waits[w], r), kBlankBox) << w << " " << r;
+  const Screen& numbers = b.key_waits[4];
+  EXPECT_EQ(box_row(numbers, 2), kBlankBox);
+  EXPECT_EQ(box_row(numbers, 3), line("  32 "));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+TEST_F(Dialog, ConsoleDeviceThatWillNotOpen) {
+  for (bool to_console : {true, false}) {
+    SCOPED_TRACE(to_console ? "output on the console" : "output to a file");
+    RecordingBackend b;
+    b.device_error = ENXIO;
+    b.output_is_console = to_console;
+    b.input = "3\n11\n";
+    b.type("\rx");
+    scenario::choose(b, 0, 1);
+    b.key('x');  // the missing-data notice
+    scenario::choose(b, 1, 3);
+    scenario::run(b);
+    ASSERT_EQ(b.key_waits.size(), 11u);
+
+    EXPECT_EQ(b.output, to_console ? "" : "Oshibka pri otkrutii ystroistva " + std::to_string(ENXIO));
+    // Nothing of the dialog was drawn: the backdrop follows at once.
+    EXPECT_TRUE(b.pauses.empty());
+    EXPECT_EQ(console::row_text(b.key_waits[1], 1), kShade);
+    EXPECT_EQ(console::row_text(b.key_waits[1], 25), status_line("Нажмите "));
+    EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+    EXPECT_EQ(rsa::fl, 0);
+    EXPECT_TRUE(b.devices.empty());
+  }
+}
+
+TEST_F(Dialog, DeviceFailingAfterACompletedDialogKeepsTheData) {
+  HeadlessBackend b;
+  b.input = "3\n11\n";
+  b.type("\r \x1bx");  // a whole dialog
+  b.on_key_wait = [&b](const Screen&) {
+    if (b.key_waits.size() == 4) b.device_error = EACCES;  // at its backdrop
+  };
+  b.type("\rx");  // the device is gone
+  scenario::choose(b, 0, 1);
+  b.type("xx");  // the run page, not the missing-data notice
+  scenario::choose(b, 1, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 16u);
+  EXPECT_EQ(b.devices.size(), 1u);
+  EXPECT_EQ(b.pauses.size(), 20u + 24);
+  EXPECT_EQ(console::row_text(b.key_waits[9], 25), status_line("Нажмите "));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+TEST_F(Dialog, EndOfInputClosesTheDialogWithoutData) {
+  // At the first number, at the second, and after text that was no number.
+  for (const char* input : {"", "  \n\n", "3\n", "abc\n"}) {
+    SCOPED_TRACE(input);
+    HeadlessBackend b;
+    b.input = input;
+    b.type("\rx");
+    scenario::choose(b, 0, 1);
+    b.key('x');
+    scenario::choose(b, 1, 3);
+    scenario::run(b);
+    ASSERT_EQ(b.key_waits.size(), 11u);
+    EXPECT_EQ(b.pauses.size(), 20u);
+    const Screen& back = b.key_waits[1];
+    EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
+    EXPECT_FALSE(back.cursor_visible());
+    EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+    EXPECT_EQ(rsa::fl, 0);
+  }
+}
+
+// Once a dialog has completed, one that meets the end of input leaves the data in place.
+TEST_F(Dialog, EndedFileEndsEveryLaterDialogAtOnce) {
+  RecordingBackend b;
+  b.input = "3\n11\n";
+  b.type("\r \x1bx");  // a whole dialog
+  b.type("\rx");       // the file has ended
+  b.type("\rx");       // and again
+  scenario::choose(b, 0, 1);
+  b.type("xx");  // the run page
+  scenario::choose(b, 1, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 18u);
+  EXPECT_EQ(b.pauses.size(), 20u * 3 + 24);
+  for (std::size_t w : {5u, 7u, 11u, 12u})
+    EXPECT_EQ(console::row_text(b.key_waits[w], 25), status_line("Нажмите ")) << w;
+  EXPECT_EQ(console::row_text(b.key_waits[13], 25), status_line("Выберите пункт меню и нажмите "));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+// The end-of-input key at the keyboard ends one dialog; the next reads afresh.
+TEST_F(Dialog, EndOfInputKeyThenANewDialog) {
+  HeadlessBackend b;
+  b.input_is_console = true;
+  b.type("\r\x04x");
+  b.type("\r3\r11\r \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 19u);
+  EXPECT_EQ(box_row(b.key_waits[1], 2), line("  Vvedite pervoe chislo:"));
+  EXPECT_EQ(console::row_text(b.key_waits[2], 25), status_line("Нажмите "));
+  EXPECT_EQ(box_row(b.key_waits[4], 2), line("  Vvedite pervoe chislo:"));
+  EXPECT_EQ(box_row(b.key_waits[9], 2), line("  n=33, d=3, e=7"));
+  EXPECT_EQ(rsa::fl, 1);
+}
+
+TEST_F(Dialog, InputLeftOverIsReadByTheNextDialog) {
+  HeadlessBackend b;
+  b.input_is_console = true;
+  b.type("\r7 11 3\r \x1bx");
+  b.type("\r11\r \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  ASSERT_EQ(b.key_waits.size(), 25u);
+  EXPECT_EQ(box_row(b.key_waits[8], 2), line("  n=77, d=7, e=43"));
+  // The 3 answers the first prompt of the second dialog, which waits at the second.
+  EXPECT_EQ(box_row(b.key_waits[12], 2), line("  Vvedite vtoroe chislo:"));
+  EXPECT_EQ(box_row(b.key_waits[15], 2), line("  n=33, d=3, e=7"));
+}
+
+int open_descriptors() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+TEST_F(Dialog, AThousandDialogsHoldOneDescriptor) {
+  const int before = open_descriptors();
+  ASSERT_GT(before, 0);
+  HeadlessBackend b;
+  for (int i = 0; i < 1000; ++i) {
+    b.input += "3\n11\n";
+    b.type("\r \x1bx");
+  }
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  EXPECT_EQ(b.devices.size(), 1000u);
+  EXPECT_EQ(b.pauses.size(), 20000u);
+  EXPECT_EQ(open_descriptors(), before + 1);
+  rsa::close_device();
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace

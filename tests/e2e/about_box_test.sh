@@ -1,0 +1,36 @@
+#!/bin/bash
+# Right, Right, Enter opens the about box; two keys lead back to the menu.
+source "$(dirname "$0")/lib.sh" "$1"
+
+start_pane xterm-256color
+wait_still '< Enter >'
+keys Right Right Enter
+wait_still 'Vemolarinta'
+
+rule=$(repeat ─ 49)
+expect_eq "box top" "             $rule" "$(row 11 | sed 's/ *$//')"
+expect_eq "title" "              Название:            Vemolarinta" "$(row 12 | sed 's/ *$//')"
+expect_eq "method" "              Метод реализации:    RSA" "$(row 13 | sed 's/ *$//')"
+expect_eq "box bottom" "             $rule" "$(row 14 | sed 's/ *$//')"
+expect_eq "above the box" "" "$(row 10 | sed 's/ *$//')"
+runs=$(colour_runs bg)
+# Magenta around the box, light gray inside (tmux shows no colour for rows left blank).
+expect_eq "backgrounds above the box" "" "$(sed -n 10p <<<"$runs")"
+expect_eq "backgrounds of the box" "13:5 51:7" "$(sed -n 11p <<<"$runs")"
+expect_eq "backgrounds of the title row" "13:5 51:7" "$(sed -n 12p <<<"$runs")"
+expect_eq "rule red on gray" 1/7 "$(colour_at 11 14)"
+expect_eq "label red on gray" 1/7 "$(colour_at 12 15)"
+expect_eq "title blue on gray" 4/7 "$(colour_at 12 36)"
+expect_eq "method blue on gray" 4/7 "$(colour_at 13 36)"
+
+keys x
+wait_still
+expect_eq "cleared after the first key" "" "$(capture | tr -d ' \n')"
+keys y
+wait_still '< Enter >'
+# The menu reopens on the item chosen last.
+expect_eq "menu colours" "20:0/7 15:0/2 9:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+
+keys Right Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+pass "about box"

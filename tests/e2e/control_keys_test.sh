@@ -1,0 +1,22 @@
+#!/bin/bash
+# Ctrl-C, Ctrl-Z, Ctrl-\, Ctrl-S and Ctrl-Q are keys: nothing is interrupted,
+# stopped or frozen, and the menu ignores them like any other key.
+source "$(dirname "$0")/lib.sh" "$1"
+
+start_pane xterm-256color
+wait_still '< Enter >'
+before=$(capture -e)
+keys C-c C-z 'C-\' C-s Escape Up Home F1
+wait_still
+expect_eq "the menu unchanged" "$before" "$(capture -e)"
+kill -0 "$(program_pid)" || fail "the program is gone"
+[ ! -f "$WORK/stopped" ] || fail "the program stopped"
+
+# After Ctrl-S the terminal must not be frozen: Right still moves the highlight.
+keys Right
+wait_still
+expect_eq "Right after the control keys" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+keys C-q Right Right Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_terminal_given_back
+pass "control keys"

@@ -1,0 +1,208 @@
+# Shared helpers for the end-to-end tests: the built program in a private tmux
+# server, in one pane of 80x25, read back with capture-pane.
+# Usage from a test: source lib.sh "$prog"
+set -euo pipefail
+
+PROG=$(realpath "$1")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vemo-e2e.XXXXXX")
+SOCKET="vemo-$$"
+LAST=""
+# tmux itself needs a UTF-8 locale to read the pane's characters back.
+export LC_ALL=C.UTF-8
+unset TMUX
+
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+cleanup() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  local now
+  now=$(capture 2>/dev/null) || now=$LAST
+  if [ -n "$now" ]; then
+    echo "--- the pane:" >&2
+    printf '%s\n' "$now" >&2
+  fi
+  exit 1
+}
+
+pass() { echo "ok: $*"; }
+
+# Starts the pane: a shell with job control, as a user's shell has, prints a marker,
+# notes the terminal's modes, runs the program (its pid in $WORK/pid, its stderr in
+# $WORK/stderr), then notes its exit status and the modes again. When the program
+# stops, the shell notes the modes in $WORK/stty.stopped, creates $WORK/stopped and
+# brings it back to the foreground once $WORK/resume appears.
+# $1: TERM for the pane; the rest: env assignments for the program.
+start_pane() {
+  local term=$1
+  shift
+  cat > "$WORK/run.sh" <<'SCRIPT'
+cd "$1"; shift
+set -m
+# A shell whose child dies by SIGINT would end itself too, as after Ctrl-C.
+trap : INT QUIT
+printf "marker-before-start\n"
+stty -g > stty.before
+env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+status=$?
+while [ "$status" -eq 147 ] || [ "$status" -eq 148 ]; do
+  stty -g > stty.stopped
+  : > stopped
+  while [ ! -f resume ]; do sleep 0.02; done
+  rm -f resume stopped
+  fg > /dev/null
+  status=$?
+done
+echo "$status" > status.part; mv status.part status
+stty -g > stty.after
+exec sleep 600
+SCRIPT
+  tm new-session -d -s e2e -x 80 -y 25 \; set-option -g default-terminal xterm-256color \; \
+    set-option -g status off \; set-option -g window-size manual \; \
+    respawn-pane -k -t e2e \
+    "env PROG='$PROG' TERM='$term' bash --norc --noprofile '$WORK/run.sh' '$WORK' $*"
+  local size
+  size=$(tm display-message -p -t e2e '#{pane_width}x#{pane_height}')
+  [ "$size" = "80x25" ] || fail "the pane is $size, not 80x25"
+}
+
+capture() { tm capture-pane -p -t e2e "$@"; }
+pane_flag() { tm display-message -p -t e2e "#{$1}"; }
+keys() { tm send-keys -t e2e "$@"; }
+
+# Polls until the pane has not changed for a few reads in a row and, when given,
+# the plain text matches the extended regular expression $1. Bounded: 10 s.
+wait_still() {
+  local pattern=${1:-} previous="" same=0 now plain
+  local deadline=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    now=$(capture -e)
+    LAST=$(capture)
+    if [ "$now" = "$previous" ]; then
+      same=$((same + 1))
+    else
+      same=0
+      previous=$now
+    fi
+    if [ "$same" -ge 3 ]; then
+      if [ -z "$pattern" ]; then return 0; fi
+      plain=$(capture)
+      if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
+    fi
+    sleep 0.02
+  done
+  fail "the pane did not settle${pattern:+ on /$pattern/} within 10 s"
+}
+
+# Waits until the shell in the pane has noted the program's exit status.
+wait_exit() {
+  local deadline=$((SECONDS + 10))
+  while [ ! -f "$WORK/status" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within 10 s"
+    sleep 0.02
+  done
+  cat "$WORK/status"
+}
+
+program_pid() { cat "$WORK/pid"; }
+
+# One row of the pane, 1-based, as plain text.
+row() { capture | sed -n "${1}p"; }
+# One row with its colours, 1-based.
+row_e() { capture -e | sed -n "${1}p"; }
+
+repeat() { local s="" i; for ((i = 0; i < $2; i++)); do s+=$1; done; printf '%s' "$s"; }
+
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# The pane's colours, one line a row, one fg/bg word a cell, with ANSI colour numbers
+# (0-15) or d for the terminal's default. Trailing blanks are not listed.
+pane_cells() {
+  capture -e | {
+    local fg=d bg=d line tok out p params i j
+    while IFS= read -r line; do
+      out=""
+      while IFS= read -r tok; do
+        if [[ $tok == $'\e['*m ]]; then
+          params=${tok:2:${#tok}-3}
+          IFS=';' read -ra p <<<"${params:-0}"
+          for ((i = 0; i < ${#p[@]}; i++)); do
+            case ${p[i]:-0} in
+              0) fg=d bg=d ;;
+              3[0-7]) fg=$((p[i] - 30)) ;;
+              9[0-7]) fg=$((p[i] - 90 + 8)) ;;
+              39) fg=d ;;
+              4[0-7]) bg=$((p[i] - 40)) ;;
+              10[0-7]) bg=$((p[i] - 100 + 8)) ;;
+              49) bg=d ;;
+              38) fg=${p[i + 2]}; i=$((i + 2)) ;;
+              48) bg=${p[i + 2]}; i=$((i + 2)) ;;
+            esac
+          done
+          continue
+        fi
+        for ((j = 0; j < ${#tok}; j++)); do out+="$fg/$bg "; done
+      done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
+      printf '%s\n' "${out% }"
+    done
+  }
+}
+
+# Runs of equal colours in each row: count:fg/bg. With "bg", backgrounds only
+# (the foreground of a blank cannot be seen, and terminals erase blanks with none).
+colour_runs() {
+  local mode=${1:-} line word key prev n out
+  pane_cells | while IFS= read -r line; do
+    out="" prev="" n=0
+    for word in $line; do
+      key=$word
+      [ "$mode" != bg ] || key=${word#*/}
+      if [ "$key" = "$prev" ]; then
+        n=$((n + 1))
+      else
+        [ -z "$prev" ] || out+="$n:$prev "
+        prev=$key n=1
+      fi
+    done
+    [ -z "$prev" ] || out+="$n:$prev"
+    printf '%s\n' "$out"
+  done
+}
+
+# The colours of one cell: row and column from 1.
+colour_at() { pane_cells | sed -n "${1}p" | cut -d' ' -f"$2"; }
+
+# After the program ended: the modes as before, the cursor shown, the shell's own
+# screen with its marker back, and no process left.
+expect_terminal_given_back() {
+  [ -f "$WORK/stty.after" ] || wait_file "$WORK/stty.after"
+  expect_eq "terminal modes (stty -g)" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
+  expect_eq "cursor visible" 1 "$(pane_flag cursor_flag)"
+  expect_eq "alternate screen left" 0 "$(pane_flag alternate_on)"
+  expect_eq "the user's screen back" "marker-before-start" "$(row 1)"
+  if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
+}
+
+wait_file() {
+  local deadline=$((SECONDS + 10))
+  while [ ! -f "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no $1 within 10 s"
+    sleep 0.02
+  done
+}
+
+# Polls until a pane format variable reads as given; bounded: 10 s.
+wait_flag() {
+  local deadline=$((SECONDS + 10))
+  while [ "$(pane_flag "$1")" != "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "#{$1} did not become $2 within 10 s"
+    sleep 0.02
+  done
+}

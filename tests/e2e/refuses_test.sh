@@ -1,0 +1,28 @@
+#!/bin/bash
+# Where the program cannot draw its screen it says so in one line on standard
+# error, ends with status 1 and leaves the terminal alone.
+source "$(dirname "$0")/lib.sh" "$1"
+
+for term in dumb no-such-terminal-here; do
+  tm kill-server >/dev/null 2>&1 || true
+  rm -f "$WORK/status" "$WORK/stty.after"
+  start_pane "$term"
+  expect_eq "TERM=$term: exit status" 1 "$(wait_exit)"
+  wait_file "$WORK/stty.after"
+  expect_eq "TERM=$term: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
+  grep -q "cursor" "$WORK/stderr" || fail "TERM=$term: says nothing of what it needs: $(cat "$WORK/stderr")"
+  grep -q -- "$term" "$WORK/stderr" || fail "TERM=$term: does not name the terminal: $(cat "$WORK/stderr")"
+  expect_eq "TERM=$term: terminal modes" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
+  expect_eq "TERM=$term: screen untouched" "marker-before-start" "$(capture | sed '/^$/d')"
+  expect_eq "TERM=$term: no alternate screen" 0 "$(pane_flag alternate_on)"
+  pass "TERM=$term refused"
+done
+
+# No controlling terminal at all: a new session, standard streams redirected.
+status=0
+setsid -w "$PROG" </dev/null >"$WORK/out" 2>"$WORK/err" || status=$?
+expect_eq "no terminal: exit status" 1 "$status"
+expect_eq "no terminal: one line on standard error" 1 "$(wc -l <"$WORK/err")"
+grep -q "needs a terminal" "$WORK/err" || fail "no terminal: $(cat "$WORK/err")"
+expect_eq "no terminal: nothing on standard output" 0 "$(wc -c <"$WORK/out")"
+pass "no terminal refused"

@@ -1,0 +1,41 @@
+#!/bin/bash
+# SIGTSTP gives the terminal back while stopped; on continuing the screen is
+# painted whole again and the keys work. Likewise after SIGSTOP from outside.
+source "$(dirname "$0")/lib.sh" "$1"
+
+start_pane xterm-256color
+wait_still '< Enter >'
+before=$(capture -e)
+pid=$(program_pid)
+
+kill -TSTP "$pid"
+wait_file "$WORK/stopped"
+expect_eq "stopped" T "$(ps -o stat= -p "$pid" | cut -c1)"
+expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
+expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+expect_eq "cursor visible while stopped" 1 "$(pane_flag cursor_flag)"
+expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
+
+: > "$WORK/resume"
+wait_flag alternate_on 1
+wait_still '< Enter >'
+expect_eq "the whole screen again" "$before" "$(capture -e)"
+expect_eq "cursor hidden again" 0 "$(pane_flag cursor_flag)"
+keys Right
+wait_still
+expect_eq "keys work after the stop" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+moved=$(capture -e)
+
+# SIGSTOP cannot be caught; whatever the shell writes meanwhile is painted over.
+kill -STOP "$pid"
+wait_file "$WORK/stopped"
+printf '\033[H\033[2Jscribbled over while stopped\n' > "$(pane_flag pane_tty)"
+wait_still 'scribbled'
+: > "$WORK/resume"
+wait_still '< Enter >'
+expect_eq "the whole screen after SIGSTOP" "$moved" "$(capture -e)"
+
+keys Right Right Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_terminal_given_back
+pass "stop and continue"

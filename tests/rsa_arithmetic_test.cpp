@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "rsa/rsa.h"
+
+namespace {
+
+TEST(IsPrime, Table) {
+  // 32749 is the largest 16-bit prime.
+  for (std::int16_t x : {2, 3, 7, 97, 181, 191, 32749}) EXPECT_TRUE(rsa::is_prime(x)) << x;
+  // 32767 = 7 * 31 * 151 and 32761 = 181 * 181.
+  for (std::int16_t x : {4, 9, 1, 0, -1, -7, -32768, 25, 91, 32767, 32761})
+    EXPECT_FALSE(rsa::is_prime(x)) << x;
+}
+
+TEST(ProductFits, UpTo32767) {
+  EXPECT_TRUE(rsa::product_fits(3, 11));
+  EXPECT_TRUE(rsa::product_fits(181, 181));   // 32761
+  EXPECT_FALSE(rsa::product_fits(181, 191));  // 34571
+  EXPECT_FALSE(rsa::product_fits(32749, 2));
+  EXPECT_TRUE(rsa::product_fits(2, 16381));   // 32762
+  EXPECT_FALSE(rsa::product_fits(2, 16411));  // 32822
+}
+
+TEST(DeriveKey, WorkedValues) {
+  struct Case {
+    std::int16_t p, q;
+    rsa::Key key;  // n, n1, d, e
+  };
+  const Case cases[] = {
+      {2, 3, {6, 2, 3, 1}},
+      {3, 11, {33, 20, 3, 7}},
+      {5, 7, {35, 24, 5, 5}},
+      {7, 7, {49, 36, 5, 29}},
+      {11, 13, {143, 120, 7, 103}},
+      // d times e is beyond 16 bits here: 7 * 8743 = 61201 = 6 * 10200 + 1.
+      {101, 103, {10403, 10200, 7, 8743}},
+      // The largest pair that fits: 7 * 23143 = 162001 = 5 * 32400 + 1.
+      {181, 181, {32761, 32400, 7, 23143}},
+      // n1 = 1: every number is 1 modulo 1, so the first candidate is taken.
+      {2, 2, {4, 1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    const rsa::Key k = rsa::derive_key(c.p, c.q);
+    EXPECT_EQ(k.n, c.key.n) << c.p << " " << c.q;
+    EXPECT_EQ(k.n1, c.key.n1) << c.p << " " << c.q;
+    EXPECT_EQ(k.d, c.key.d) << c.p << " " << c.q;
+    EXPECT_EQ(k.e, c.key.e) << c.p << " " << c.q;
+  }
+}
+
+TEST(DeriveKey, DIsTheSmallestNumberCoprimeToN1) {
+  // n1 = 210 * 30 = 6300 = 2^2 * 3^2 * 5^2 * 7: every candidate up to 10 shares a divisor.
+  const rsa::Key k = rsa::derive_key(211, 31);
+  EXPECT_EQ(k.n1, 6300);
+  EXPECT_EQ(k.d, 11);
+  EXPECT_EQ((std::int32_t{k.d} * k.e) % k.n1, 1);
+  EXPECT_LT(k.e, k.n1);
+}
+
+TEST(Cipher, KeysUnderThreeAndEleven) {
+  struct Case {
+    int ch;
+    std::int16_t kod;
+  };
+  const Case cases[] = {
+      {65, 32},   // A
+      {97, 4},    // a
+      {48, 27},   // 0
+      {13, 7},    // Enter
+      {27, 3},    // Esc
+      {0, 0},     // an extended key's prefix
+      {75, 15},   // Left arrow's second code
+      {33, 0},    // !, the same number as the prefix
+      {1, 1},     // 1 to any power
+      {255, 18},  // 255 is 24 modulo 33
+  };
+  for (const Case& c : cases) EXPECT_EQ(rsa::cipher(c.ch, 7, 33), c.kod) << c.ch;
+}
+
+TEST(Cipher, ExponentOneIsTheCodeModuloN) {
+  for (int ch : {0, 5, 6, 13, 27, 65, 97, 255}) {
+    EXPECT_EQ(rsa::cipher(ch, 1, 6), ch % 6) << ch;
+    EXPECT_EQ(rsa::cipher(ch, 1, 4), ch % 4) << ch;
+  }
+}
+
+TEST(Cipher, ProductsNeedMoreThan16Bits) {
+  // n = 10403, e = 8743: every step multiplies a number near 10000 by the code.
+  EXPECT_EQ(rsa::cipher(65, 8743, 10403), 10106);
+  EXPECT_EQ(rsa::cipher(255, 8743, 10403), 8668);
+  // Decrypting with d gives the code back.
+  EXPECT_EQ(rsa::cipher(10106, 7, 10403), 65);
+}
+
+}  // namespace
