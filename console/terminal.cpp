@@ -362,10 +362,12 @@ int TerminalBackend::read_key(const Screen& screen) {
 }
 
 void TerminalBackend::pause(const Screen& screen, int ms) {
-  present(screen);
-  if (ms <= 0) return;
+  // The pause runs from the call, so the time the frame takes to draw is part of
+  // it and an animation of many frames lasts what its pauses add up to.
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
+  present(screen);
+  if (ms <= 0) return;
   deadline.tv_sec += ms / 1000;
   deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (deadline.tv_nsec >= 1000000000L) {
