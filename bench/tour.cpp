@@ -42,6 +42,16 @@ double median(std::vector<double> values) {
 // What a step may send: a little over the least, and a Right that moves the
 // highlight between two captions no more than 100 bytes, about what a plain
 // ncursesw program sends for it. (Onto the exit item the blocks change too.)
+// "median (least to most)", for figures that vary from play to play.
+std::string spread(const std::vector<double>& values, const char* unit, double scale = 1, int digits = 1) {
+  if (values.empty()) return "-";
+  const auto [least, most] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f %s (%.*f to %.*f)", digits, median(values) / scale, unit, digits,
+                *least / scale, digits, *most / scale);
+  return text;
+}
+
 double byte_target(const bench::Step& step, std::size_t lower_bound) {
   const double target = 1.1 * static_cast<double>(lower_bound) + 16;
   return step.kind == bench::KeyKind::Right && lower_bound < 100 ? std::min(target, 100.0) : target;
@@ -189,18 +199,21 @@ int main(int argc, char** argv) {
 
   const double cpu = median(summary.cpu), rss_mb = median(summary.rss) / 1024, first = median(summary.first);
   std::printf("| whole tour | measured | at most | ok |\n|---|---:|---:|:-:|\n");
-  std::printf("| processor time, user + system | %.1f ms | 30 ms | %s |\n", cpu, mark(cpu < 30));
-  std::printf("| wall time (quiet windows included) | %.0f ms | | |\n", median(summary.wall));
-  std::printf("| peak resident memory | %.2f MB | 5 MB | %s |\n", rss_mb, mark(rss_mb < 5));
-  std::printf("| first complete screen after the start | %.1f ms | 20 ms | %s |\n", first, mark(first <= 20));
+  std::printf("| processor time, user + system | %s | 30 ms | %s |\n", spread(summary.cpu, "ms").c_str(),
+              mark(cpu < 30));
+  std::printf("| wall time (quiet windows included) | %s | | |\n", spread(summary.wall, "ms", 1, 0).c_str());
+  std::printf("| peak resident memory | %s | 5 MB | %s |\n", spread(summary.rss, "MB", 1024, 2).c_str(),
+              mark(rss_mb < 5));
+  std::printf("| first complete screen after the start | %s | 20 ms | %s |\n", spread(summary.first, "ms").c_str(),
+              mark(first <= 20));
   if (options.idle) {
     std::printf("| processor time in a 2 s key wait | %.3f ms, %ld wake-ups, %zu bytes | 0 wake-ups | %s |\n",
                 summary.idle_cpu, summary.idle_wakeups, summary.idle_bytes, mark(summary.idle_wakeups == 0));
   }
   if (!summary.animation.empty()) {
     const double a = median(summary.animation);
-    std::printf("| processor time of the dialog's opening (900 ms of pauses) | %.2f ms | 10 ms | %s |\n", a,
-                mark(a < 10));
+    std::printf("| processor time of the dialog's opening (900 ms of pauses) | %s | 10 ms | %s |\n",
+                spread(summary.animation, "ms", 1, 2).c_str(), mark(a < 10));
   }
   std::printf("\n");
 
