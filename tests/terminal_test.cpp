@@ -5,14 +5,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/screen.h"
@@ -101,22 +106,48 @@ class PtyRun {
     return {};
   }
 
+  // Whatever the terminal still holds once the child is gone.
+  void drain() {
+    char buffer[8192];
+    pollfd fd{master_, POLLIN, 0};
+    while (::poll(&fd, 1, 0) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Resizes the terminal; its programs get SIGWINCH.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
   void type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
   }
 
-  // The child's exit status, or -1 when it did not end normally within 5 s.
-  int wait_exit() {
+  // The child's wait status; -1 when it did not end within 5 s.
+  int wait_status() {
     const auto start = Clock::now();
     while (ms_since(start) < 5000) {
       next_line();  // keeps the terminal drained
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        drain();
+        return status;
       }
     }
     return -1;
+  }
+
+  // The child's exit status, or -1 when it did not end normally within 5 s.
+  int wait_exit() {
+    const int status = wait_status();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   const std::string& output() const { return output_; }
@@ -128,6 +159,13 @@ class PtyRun {
   std::string reported_, output_;
 };
 
+long cpu_microseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+         usage.ru_stime.tv_usec;
+}
+
 std::string key_line(console::Backend& b, const console::Screen& s) {
   return std::to_string(b.read_key(s));
 }
@@ -136,8 +174,11 @@ TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
     say(report, "ready");
     const auto start = Clock::now();
+    const long cpu_before = cpu_microseconds();
     b.pause(s, 300);
+    const long cpu = cpu_microseconds() - cpu_before;
     say(report, "paused " + std::to_string(ms_since(start)));
+    say(report, "cpu " + std::to_string(cpu));
     std::string keys;
     for (int i = 0; i < 8; ++i) keys += key_line(b, s) + " ";
     say(report, keys);
@@ -148,6 +189,9 @@ TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   const std::string paused = run.next_line();
   ASSERT_EQ(paused.rfind("paused ", 0), 0u) << paused;
   EXPECT_GE(std::stol(paused.substr(7)), 295);
+  const std::string cpu = run.next_line();
+  ASSERT_EQ(cpu.rfind("cpu ", 0), 0u) << cpu;
+  EXPECT_LT(std::stol(cpu.substr(4)), 20000) << "a pause must sleep, not spin";
   EXPECT_EQ(run.next_line(), "97 13 8 3 26 0 77 134 ") << "Ж is CP866 0x86";
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
@@ -192,6 +236,111 @@ TEST(Terminal, TheControllingTerminalIsTheConsoleInRawMode) {
   EXPECT_NE(run.output().find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(run.output().rfind("\x1b[?1049l"), std::string::npos);
   EXPECT_GT(run.output().rfind("\x1b[?1049l"), run.output().find("screen"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the terminal's cursor stands after `out`: row and column from 1. Knows the
+// moves a cursor-addressing terminal is sent; other sequences do not move it.
+std::pair<int, int> cursor_after(const std::string& out) {
+  int row = 1, column = 1;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+      std::size_t j = i + 2;
+      std::vector<int> n{0};
+      bool private_mode = false;
+      for (; j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7e); ++j) {
+        if (out[j] == ';') n.push_back(0);
+        else if (out[j] >= '0' && out[j] <= '9') n.back() = n.back() * 10 + (out[j] - '0');
+        else private_mode = true;
+      }
+      if (j >= out.size()) break;
+      const int a = n[0] ? n[0] : 1, b = n.size() > 1 && n[1] ? n[1] : 1;
+      if (!private_mode) {
+        switch (out[j]) {
+          case 'H': row = a, column = b; break;
+          case 'd': row = a; break;
+          case 'G': case '`': column = a; break;
+          case 'A': row -= a; break;
+          case 'B': row += a; break;
+          case 'C': column += a; break;
+          case 'D': column -= a; break;
+          default: break;
+        }
+      }
+      i = j;
+    } else if (c == 0x1b) {
+      i += 2;  // a two-byte escape such as a character set choice
+    } else if (c == '\b') {
+      column = std::max(1, column - 1);
+    } else if (c == '\r') {
+      column = 1;
+    } else if (c == '\n') {
+      ++row;
+    } else if (c >= 0x20 && (c & 0xC0) != 0x80) {
+      column = std::min(80, column + 1);  // one cell per character
+    }
+  }
+  return {row, column};
+}
+
+TEST(Terminal, CursorAndBellReachTheTerminal) {
+  PtyRun run([](console::Backend& b, const console::Screen& shown, int) {
+    console::Screen s = shown;
+    s.set_cursor_visible(false);
+    b.present(s);
+    s.gotoxy(5, 3);
+    s.set_cursor_visible(true);
+    s.put(7);
+    b.present(s);
+    b.present(s);  // nothing new: no second bell
+  });
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+  const std::string& out = run.output();
+  const std::size_t hidden = out.find("\x1b[?25l");
+  ASSERT_NE(hidden, std::string::npos) << "cursor never hidden";
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << "one bell";
+  const std::size_t shown = out.find("\x1b[?25h", hidden);
+  ASSERT_NE(shown, std::string::npos) << "cursor not shown";
+  EXPECT_EQ(cursor_after(out.substr(0, shown)), std::make_pair(3, 5)) << "row and column";
+}
+
+TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    say(report, "interrupting");
+    b.interrupt();
+  });
+  EXPECT_EQ(run.next_line(), "interrupting");
+  const int status = run.wait_status();
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended by exit, status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  const std::string& out = run.output();
+  ASSERT_NE(out.find("screen"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", out.find("screen")), std::string::npos) << "screen not given back";
+}
+
+TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    say(report, "ready");
+    const auto start = Clock::now();
+    b.pause(s, 400);
+    say(report, "paused " + std::to_string(ms_since(start)));
+  });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.resize(20, 60);
+  const std::string paused = run.next_line();
+  ASSERT_EQ(paused.rfind("paused ", 0), 0u) << paused;
+  EXPECT_GE(std::stol(paused.substr(7)), 395);
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
+  # tmux leaves its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,7 +39,8 @@ pass() { echo "ok: $*"; }
 # $WORK/stderr), then notes its exit status and the modes again. When the program
 # stops, the shell notes the modes in $WORK/stty.stopped, creates $WORK/stopped and
 # brings it back to the foreground once $WORK/resume appears.
-# $1: TERM for the pane; the rest: env assignments for the program.
+# With REDIRECT set, the program's standard input is /dev/null and its standard
+# output $WORK/stdout. $1: TERM for the pane; the rest: env assignments for the program.
 start_pane() {
   local term=$1
   shift
@@ -48,7 +51,11 @@ set -m
 trap : INT QUIT
 printf "marker-before-start\n"
 stty -g > stty.before
-env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+if [ -n "${REDIRECT:-}" ]; then
+  env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" < /dev/null > stdout 2> stderr
+else
+  env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+fi
 status=$?
 while [ "$status" -eq 147 ] || [ "$status" -eq 148 ]; do
   stty -g > stty.stopped
@@ -65,7 +72,7 @@ SCRIPT
   tm new-session -d -s e2e -x 80 -y 25 \; set-option -g default-terminal xterm-256color \; \
     set-option -g status off \; set-option -g window-size manual \; \
     respawn-pane -k -t e2e \
-    "env PROG='$PROG' TERM='$term' bash --norc --noprofile '$WORK/run.sh' '$WORK' $*"
+    "env PROG='$PROG' TERM='$term' REDIRECT='${REDIRECT:-}' bash --norc --noprofile '$WORK/run.sh' '$WORK' $*"
   local size
   size=$(tm display-message -p -t e2e '#{pane_width}x#{pane_height}')
   [ "$size" = "80x25" ] || fail "the pane is $size, not 80x25"
