@@ -461,9 +461,10 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   set_term(curses);
   enter_raw_modes(tty);
   // Until it has once been ended and resumed, ncurses writes out after every cursor
-  // move, so an update reached the terminal in dozens of writes. The first update
-  // resumes it in the modes just set.
+  // move, so an update reached the terminal in dozens of writes. Resumed before
+  // colours start, it sends no palette reset.
   endwin();
+  doupdate();
   // Keys are read here, not by ncurses: it must never hold back an update for them.
   typeahead(-1);
   intrflush(stdscr, FALSE);
