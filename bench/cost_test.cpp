@@ -1,6 +1,7 @@
+#include "bench/cost.h"
+
 #include <gtest/gtest.h>
 
-#include "bench/cost.h"
 #include "bench/screen_costs.h"
 #include "bench/tour_script.h"
 #include "console/cp866.h"
@@ -60,7 +61,7 @@ TEST(Cost, BlinkIsSwitchedOnAndOff) {
   Pen pen{7, 0, 0};
   const Screen before;
   const Screen blinking = with_text(1, 1, "a", 0x87);
-  EXPECT_EQ(bench::lower_bound(&before, blinking, pen), 6u + 4u + 1u);  // "\e[5m"
+  EXPECT_EQ(bench::lower_bound(&before, blinking, pen), 6u + 4u + 1u);                // "\e[5m"
   EXPECT_EQ(bench::lower_bound(&blinking, with_text(1, 1, "b"), pen), 6u + 5u + 1u);  // "\e[25m"
 }
 

@@ -1,7 +1,5 @@
 #include "bench/pty_play.h"
 
-#include "bench/vt.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include "bench/vt.h"
 
 namespace bench {
 
@@ -129,8 +129,10 @@ void finish(pid_t pid, PlayResult& result, Clock::time_point start) {
   result.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   result.peak_rss_kb = usage.ru_maxrss;
-  if (got == pid && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  else if (result.error.empty()) result.error = "the program ended abnormally";
+  if (got == pid && WIFEXITED(status))
+    result.exit_status = WEXITSTATUS(status);
+  else if (result.error.empty())
+    result.error = "the program ended abnormally";
 }
 
 }  // namespace
@@ -178,8 +180,8 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
       break;
     }
     const bool unchanged = i < options.unchanged.size() && options.unchanged[i];
-    const Answer answer = read_answer(master, step.quiet_ms, unchanged ? step.quiet_ms : options.first_byte_timeout_ms,
-                                      step.exits);
+    const Answer answer = read_answer(master, step.quiet_ms,
+                                      unchanged ? step.quiet_ms : options.first_byte_timeout_ms, step.exits);
     const double cpu = process_clock(pid).cpu_ms - before.cpu_ms;
     if (step.animation) result.animation_cpu_ms = cpu;
     StepTiming timing;
@@ -189,7 +191,8 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
     terminal.feed(answer.bytes);
     // The last step gives the terminal back, so what it leaves is not the program's.
     if (options.expected && !step.exits) timing.wrong_screen = terminal.difference((*options.expected)[i]);
-    if (!answer.bytes.empty()) timing.answer_ms = ms_between(step.kind == KeyKind::None ? start : key_time, answer.last_byte);
+    if (!answer.bytes.empty())
+      timing.answer_ms = ms_between(step.kind == KeyKind::None ? start : key_time, answer.last_byte);
     result.steps.push_back(timing);
     if (i == 0) result.first_screen_ms = timing.answer_ms;
     follow_cursor_key_mode(answer.bytes, application_keys);

@@ -34,14 +34,14 @@ struct PlayResult {
   std::vector<StepTiming> steps;
   double first_screen_ms = -1;
   double wall_ms = -1;
-  double cpu_ms = -1;        // user + system of the child
+  double cpu_ms = -1;  // user + system of the child
   long peak_rss_kb = -1;
-  double idle_cpu_ms = -1;   // during the idle wait
-  long idle_wakeups = -1;    // context switches during the idle wait
+  double idle_cpu_ms = -1;  // during the idle wait
+  long idle_wakeups = -1;   // context switches during the idle wait
   std::size_t idle_bytes = 0;
   double animation_cpu_ms = -1;
-  int exit_status = -1;      // 0..255 when it exited, else -1
-  std::string error;         // empty when the tour ran to its end
+  int exit_status = -1;  // 0..255 when it exited, else -1
+  std::string error;     // empty when the tour ran to its end
 };
 
 PlayResult play(const std::string& program, const std::vector<Step>& tour, const PlayOptions& options);

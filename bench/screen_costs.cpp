@@ -1,9 +1,8 @@
 #include "bench/screen_costs.h"
 
-#include "bench/cost.h"
-
 #include <optional>
 
+#include "bench/cost.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "shell/shell.h"

@@ -22,7 +22,7 @@ struct Options {
   int plays = 20;
   bool menu_only = false;  // the short tour the reference program understands
   bool idle = true;
-  bool check = false;      // fail on figures that cannot be right, not on slow ones
+  bool check = false;  // fail on figures that cannot be right, not on slow ones
   std::string program;
   std::string dump;
 };
@@ -69,13 +69,16 @@ double answer_target(const bench::Step& step, const bench::StepCost& cost) {
 std::string visible(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c == 0x1b) out += "\\e";
-    else if (c == '\n') out += "\\n\n";
+    if (c == 0x1b)
+      out += "\\e";
+    else if (c == '\n')
+      out += "\\n\n";
     else if (c < 0x20 || c == 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       out += hex;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out;
 }
@@ -104,13 +107,20 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--plays" && i + 1 < argc) options.plays = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--menu") options.menu_only = true;
-    else if (arg == "--no-idle") options.idle = false;
-    else if (arg == "--check") options.check = true;
-    else if (arg == "--dump" && i + 1 < argc) options.dump = argv[++i];
-    else if (!arg.empty() && arg[0] != '-' && options.program.empty()) options.program = arg;
-    else return usage();
+    if (arg == "--plays" && i + 1 < argc)
+      options.plays = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--menu")
+      options.menu_only = true;
+    else if (arg == "--no-idle")
+      options.idle = false;
+    else if (arg == "--check")
+      options.check = true;
+    else if (arg == "--dump" && i + 1 < argc)
+      options.dump = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && options.program.empty())
+      options.program = arg;
+    else
+      return usage();
   }
   if (options.program.empty()) return usage();
 
@@ -142,8 +152,8 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < r.steps.size(); ++s) {
       if (r.steps[s].wrong_screen.empty()) continue;
       if (wrong_screens++ < 5)
-        std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1, s,
-                     tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
+        std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1,
+                     s, tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
     }
     if (p == idle_play) {
       summary.idle_cpu = r.idle_cpu_ms;
@@ -169,7 +179,9 @@ int main(int argc, char** argv) {
 
   std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
               tour.size());
-  std::printf("| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full repaint |\n");
+  std::printf(
+      "| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full "
+      "repaint |\n");
   std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|---:|\n");
   bool sane = true;
   std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
@@ -177,7 +189,9 @@ int main(int argc, char** argv) {
     const bench::StepCost& cost = screens.steps[s];
     const double b = median(bytes[s]);
     const bool unchanged = cost.frames == 0;  // nothing to draw: any byte is too many
-    const double ratio = cost.lower_bound ? b / static_cast<double>(cost.lower_bound) : unchanged && b == 0 ? 1 : INFINITY;
+    const double ratio = cost.lower_bound      ? b / static_cast<double>(cost.lower_bound)
+                         : unchanged && b == 0 ? 1
+                                               : INFINITY;
     const bool ok = b <= byte_target(tour[s], cost.lower_bound);
     misses += ok ? 0 : 1;
     total_bytes += static_cast<std::size_t>(b);
@@ -189,12 +203,14 @@ int main(int argc, char** argv) {
     if (!unchanged && (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0))) sane = false;
     char answer_text[32] = "-";  // a step that changes nothing has no answer to time
     if (!std::isnan(answer)) std::snprintf(answer_text, sizeof answer_text, "%.2f", answer);
-    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s, tour[s].name.c_str(),
-                b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound), mark(ok), answer_text,
-                answer_target(tour[s], cost), mark(fast), median(cpus[s]), cost.full_repaint);
+    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s,
+                tour[s].name.c_str(), b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound),
+                mark(ok), answer_text, answer_target(tour[s], cost), mark(fast), median(cpus[s]),
+                cost.full_repaint);
   }
   std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | | %zu |\n\n", total_bytes,
-              total_bound, total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
+              total_bound,
+              total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
               misses, slow, total_naive);
 
   const double cpu = median(summary.cpu), rss_mb = median(summary.rss) / 1024, first = median(summary.first);
@@ -204,8 +220,8 @@ int main(int argc, char** argv) {
   std::printf("| wall time (quiet windows included) | %s | | |\n", spread(summary.wall, "ms", 1, 0).c_str());
   std::printf("| peak resident memory | %s | 5 MB | %s |\n", spread(summary.rss, "MB", 1024, 2).c_str(),
               mark(rss_mb < 5));
-  std::printf("| first complete screen after the start | %s | 20 ms | %s |\n", spread(summary.first, "ms").c_str(),
-              mark(first <= 20));
+  std::printf("| first complete screen after the start | %s | 20 ms | %s |\n",
+              spread(summary.first, "ms").c_str(), mark(first <= 20));
   if (options.idle) {
     std::printf("| processor time in a 2 s key wait | %.3f ms, %ld wake-ups, %zu bytes | 0 wake-ups | %s |\n",
                 summary.idle_cpu, summary.idle_wakeups, summary.idle_bytes, mark(summary.idle_wakeups == 0));

@@ -20,7 +20,8 @@ Step byte(std::string name, unsigned char b, int quiet_ms = 40) {
 }
 
 void type(std::vector<Step>& tour, const std::string& text, const std::string& why) {
-  for (char c : text) tour.push_back(byte(why + " '" + std::string(1, c) + "'", static_cast<unsigned char>(c)));
+  for (char c : text)
+    tour.push_back(byte(why + " '" + std::string(1, c) + "'", static_cast<unsigned char>(c)));
 }
 
 }  // namespace

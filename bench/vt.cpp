@@ -15,20 +15,34 @@ constexpr int kColumns = console::kColumns, kRows = console::kRows;
 // The DEC line-drawing set that "\e(0" selects, for the letters curses uses.
 char32_t line_graphic(char32_t c) {
   switch (c) {
-    case 'j': return 0x2518;
-    case 'k': return 0x2510;
-    case 'l': return 0x250C;
-    case 'm': return 0x2514;
-    case 'n': return 0x253C;
-    case 'q': return 0x2500;
-    case 't': return 0x251C;
-    case 'u': return 0x2524;
-    case 'v': return 0x2534;
-    case 'w': return 0x252C;
-    case 'x': return 0x2502;
-    case 'a': return 0x2592;
-    case '0': return 0x2588;
-    default: return c;
+    case 'j':
+      return 0x2518;
+    case 'k':
+      return 0x2510;
+    case 'l':
+      return 0x250C;
+    case 'm':
+      return 0x2514;
+    case 'n':
+      return 0x253C;
+    case 'q':
+      return 0x2500;
+    case 't':
+      return 0x251C;
+    case 'u':
+      return 0x2524;
+    case 'v':
+      return 0x2534;
+    case 'w':
+      return 0x252C;
+    case 'x':
+      return 0x2502;
+    case 'a':
+      return 0x2592;
+    case '0':
+      return 0x2588;
+    default:
+      return c;
   }
 }
 
@@ -164,20 +178,26 @@ void Terminal::print(char32_t c) {
   cell = pen_;
   cell.ch = c;
   last_printed_ = c;
-  if (column_ == kColumns) wrap_pending_ = true;
-  else ++column_;
+  if (column_ == kColumns)
+    wrap_pending_ = true;
+  else
+    ++column_;
 }
 
 void Terminal::line_feed() {
   wrap_pending_ = false;
-  if (row_ == bottom_) scroll_up(top_, bottom_, 1);
-  else if (row_ < kRows) ++row_;
+  if (row_ == bottom_)
+    scroll_up(top_, bottom_, 1);
+  else if (row_ < kRows)
+    ++row_;
 }
 
 void Terminal::reverse_index() {
   wrap_pending_ = false;
-  if (row_ == top_) scroll_down(top_, bottom_, 1);
-  else if (row_ > 1) --row_;
+  if (row_ == top_)
+    scroll_down(top_, bottom_, 1);
+  else if (row_ > 1)
+    --row_;
 }
 
 void Terminal::scroll_up(int top, int bottom, int count) {
@@ -219,15 +239,35 @@ void Terminal::csi(char final, bool private_mode) {
   }
   const int n = param(0, 1);
   switch (final) {
-    case 'A': row_ = std::max(top_ <= row_ ? top_ : 1, row_ - n); break;
-    case 'B': case 'e': row_ = std::min(row_ <= bottom_ ? bottom_ : kRows, row_ + n); break;
-    case 'C': case 'a': column_ = std::min(kColumns, column_ + n); break;
-    case 'D': column_ = std::max(1, column_ - n); break;
-    case 'E': row_ = std::min(kRows, row_ + n), column_ = 1; break;
-    case 'F': row_ = std::max(1, row_ - n), column_ = 1; break;
-    case 'G': case '`': column_ = std::clamp(n, 1, kColumns); break;
-    case 'd': row_ = std::clamp(n, 1, kRows); break;
-    case 'H': case 'f':
+    case 'A':
+      row_ = std::max(top_ <= row_ ? top_ : 1, row_ - n);
+      break;
+    case 'B':
+    case 'e':
+      row_ = std::min(row_ <= bottom_ ? bottom_ : kRows, row_ + n);
+      break;
+    case 'C':
+    case 'a':
+      column_ = std::min(kColumns, column_ + n);
+      break;
+    case 'D':
+      column_ = std::max(1, column_ - n);
+      break;
+    case 'E':
+      row_ = std::min(kRows, row_ + n), column_ = 1;
+      break;
+    case 'F':
+      row_ = std::max(1, row_ - n), column_ = 1;
+      break;
+    case 'G':
+    case '`':
+      column_ = std::clamp(n, 1, kColumns);
+      break;
+    case 'd':
+      row_ = std::clamp(n, 1, kRows);
+      break;
+    case 'H':
+    case 'f':
       row_ = std::clamp(param(0, 1), 1, kRows);
       column_ = std::clamp(param(1, 1), 1, kColumns);
       break;
@@ -245,7 +285,9 @@ void Terminal::csi(char final, bool private_mode) {
       if (mode == 2) erase(1, row_, kColumns, row_);
       break;
     }
-    case 'X': erase(column_, row_, std::min(kColumns, column_ + n - 1), row_); break;
+    case 'X':
+      erase(column_, row_, std::min(kColumns, column_ + n - 1), row_);
+      break;
     case '@':
     case 'P': {
       Cell blank;
@@ -261,24 +303,41 @@ void Terminal::csi(char final, bool private_mode) {
       }
       break;
     }
-    case 'L': if (row_ >= top_ && row_ <= bottom_) scroll_down(row_, bottom_, n); break;
-    case 'M': if (row_ >= top_ && row_ <= bottom_) scroll_up(row_, bottom_, n); break;
-    case 'S': scroll_up(top_, bottom_, n); break;
-    case 'T': scroll_down(top_, bottom_, n); break;
-    case 'b': for (int i = 0; i < n; ++i) print(last_printed_); return;
+    case 'L':
+      if (row_ >= top_ && row_ <= bottom_) scroll_down(row_, bottom_, n);
+      break;
+    case 'M':
+      if (row_ >= top_ && row_ <= bottom_) scroll_up(row_, bottom_, n);
+      break;
+    case 'S':
+      scroll_up(top_, bottom_, n);
+      break;
+    case 'T':
+      scroll_down(top_, bottom_, n);
+      break;
+    case 'b':
+      for (int i = 0; i < n; ++i) print(last_printed_);
+      return;
     case 'r':
       top_ = std::clamp(param(0, 1), 1, kRows);
       bottom_ = std::clamp(param(1, kRows), top_, kRows);
       row_ = column_ = 1;
       break;
-    case 's': saved_column_ = column_, saved_row_ = row_; break;
-    case 'u': column_ = saved_column_, row_ = saved_row_; break;
-    case 'm': sgr(); break;
+    case 's':
+      saved_column_ = column_, saved_row_ = row_;
+      break;
+    case 'u':
+      column_ = saved_column_, row_ = saved_row_;
+      break;
+    case 'm':
+      sgr();
+      break;
     case 'h':
     case 'l':
       if (param(0, 0) == 4) insert_ = final == 'h';
       break;
-    default: break;
+    default:
+      break;
   }
   wrap_pending_ = false;
 }
@@ -287,19 +346,32 @@ void Terminal::sgr() {
   const std::vector<int> values = split(params_);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int v = std::max(0, values[i]);
-    if (v == 0) pen_ = Cell{};
-    else if (v == 1) pen_.bold = true;
-    else if (v == 22) pen_.bold = false;
-    else if (v == 5 || v == 6) pen_.blink = true;
-    else if (v == 25) pen_.blink = false;
-    else if (v == 7) pen_.reverse = true;
-    else if (v == 27) pen_.reverse = false;
-    else if (v >= 30 && v <= 37) pen_.fg = v - 30;
-    else if (v >= 90 && v <= 97) pen_.fg = v - 90 + 8;
-    else if (v == 39) pen_.fg = -1;
-    else if (v >= 40 && v <= 47) pen_.bg = v - 40;
-    else if (v >= 100 && v <= 107) pen_.bg = v - 100 + 8;
-    else if (v == 49) pen_.bg = -1;
+    if (v == 0)
+      pen_ = Cell{};
+    else if (v == 1)
+      pen_.bold = true;
+    else if (v == 22)
+      pen_.bold = false;
+    else if (v == 5 || v == 6)
+      pen_.blink = true;
+    else if (v == 25)
+      pen_.blink = false;
+    else if (v == 7)
+      pen_.reverse = true;
+    else if (v == 27)
+      pen_.reverse = false;
+    else if (v >= 30 && v <= 37)
+      pen_.fg = v - 30;
+    else if (v >= 90 && v <= 97)
+      pen_.fg = v - 90 + 8;
+    else if (v == 39)
+      pen_.fg = -1;
+    else if (v >= 40 && v <= 47)
+      pen_.bg = v - 40;
+    else if (v >= 100 && v <= 107)
+      pen_.bg = v - 100 + 8;
+    else if (v == 49)
+      pen_.bg = -1;
     else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
       (v == 38 ? pen_.fg : pen_.bg) = values[i + 2];
       i += 2;
@@ -323,9 +395,9 @@ std::string Terminal::difference(const console::Screen& screen) const {
                                     got.blink == ((want.attr & 0x80) != 0);
       if (!same) {
         return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": shows '" +
-               console::to_utf8(got.ch) + "' colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg) +
-               ", should be '" + console::to_utf8(want_ch) + "' colours " + std::to_string(want_fg) + "/" +
-               std::to_string(want_bg);
+               console::to_utf8(got.ch) + "' colours " + std::to_string(got_fg) + "/" +
+               std::to_string(got_bg) + ", should be '" + console::to_utf8(want_ch) + "' colours " +
+               std::to_string(want_fg) + "/" + std::to_string(want_bg);
       }
     }
   }

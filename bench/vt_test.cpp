@@ -1,6 +1,7 @@
+#include "bench/vt.h"
+
 #include <gtest/gtest.h>
 
-#include "bench/vt.h"
 #include "console/cp866.h"
 
 namespace {
