@@ -180,17 +180,28 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
       break;
     }
     const bool unchanged = i < options.unchanged.size() && options.unchanged[i];
-    const Answer answer = read_answer(master, step.quiet_ms,
-                                      unchanged ? step.quiet_ms : options.first_byte_timeout_ms, step.exits);
+    Answer answer = read_answer(master, step.quiet_ms,
+                                unchanged ? step.quiet_ms : options.first_byte_timeout_ms, step.exits);
+    terminal.feed(answer.bytes);
+    // The last step gives the terminal back, so what it leaves is not the program's.
+    const bool compare = options.expected && !step.exits;
+    // A quiet spell is not the end while the screen is still wrong: a loaded
+    // machine can stall a program between two writes of one answer.
+    while (compare && !answer.ended && !terminal.difference((*options.expected)[i]).empty()) {
+      const Answer more = read_answer(master, step.quiet_ms, options.first_byte_timeout_ms, false);
+      if (more.bytes.empty()) break;
+      terminal.feed(more.bytes);
+      answer.bytes += more.bytes;
+      answer.last_byte = more.last_byte;
+      answer.ended = more.ended;
+    }
     const double cpu = process_clock(pid).cpu_ms - before.cpu_ms;
     if (step.animation) result.animation_cpu_ms = cpu;
     StepTiming timing;
     timing.cpu_ms = cpu;
     timing.bytes = answer.bytes.size();
     if (options.keep_output) timing.output = answer.bytes;
-    terminal.feed(answer.bytes);
-    // The last step gives the terminal back, so what it leaves is not the program's.
-    if (options.expected && !step.exits) timing.wrong_screen = terminal.difference((*options.expected)[i]);
+    if (compare) timing.wrong_screen = terminal.difference((*options.expected)[i]);
     if (!answer.bytes.empty())
       timing.answer_ms = ms_between(step.kind == KeyKind::None ? start : key_time, answer.last_byte);
     result.steps.push_back(timing);
