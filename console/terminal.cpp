@@ -141,6 +141,7 @@ class TerminalBackend final : public Backend {
   const Screen* presented_ = nullptr;  // to paint again while standard input is awaited
   std::string pending_;  // key bytes read but not yet decoded
   std::optional<int> scan_code_;
+  long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
 };
 
 void TerminalBackend::prepare_glyphs() {
@@ -366,16 +367,21 @@ int TerminalBackend::read_key(const Screen& screen) {
 }
 
 void TerminalBackend::pause(const Screen& screen, int ms) {
+  // The pause runs from the call, so the time the frame takes to draw is part of
+  // it; one that follows another at once runs from where that one was due to end,
+  // so the lateness of each wake-up does not add up over an animation.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  constexpr long long kBackToBackNs = 2000000;
+  long long due = now_ns;
+  if (pause_due_ns_ != 0 && now_ns >= pause_due_ns_ && now_ns - pause_due_ns_ < kBackToBackNs)
+    due = pause_due_ns_;
   present(screen);
   if (ms <= 0) return;
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += ms / 1000;
-  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  due += ms * 1000000LL;
+  pause_due_ns_ = due;
+  const timespec deadline{static_cast<time_t>(due / 1000000000LL), static_cast<long>(due % 1000000000LL)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
     handle_signals(screen);
 }
@@ -474,6 +480,11 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   signals::arm();
   set_term(curses);
   enter_raw_modes(tty);
+  // Until it has once been ended and resumed, ncurses writes out after every cursor
+  // move, so an update reached the terminal in dozens of writes. Resumed before
+  // colours start, it sends no palette reset.
+  endwin();
+  doupdate();
   // Keys are read here, not by ncurses: it must never hold back an update for them.
   typeahead(-1);
   intrflush(stdscr, FALSE);

@@ -1,0 +1,245 @@
+// Plays the fixed tour against the built program in an 80x25 pseudo-terminal and
+// prints, for every step, the bytes sent against the least that could show the
+// change, the time to answer, and for the whole tour the processor time, memory
+// and start-up time.
+//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM
+// --dump writes what the first play received, step by step, escapes made visible.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/pty_play.h"
+#include "bench/screen_costs.h"
+#include "bench/tour_script.h"
+
+namespace {
+
+struct Options {
+  int plays = 20;
+  bool menu_only = false;  // the short tour the reference program understands
+  bool idle = true;
+  bool check = false;  // fail on figures that cannot be right, not on slow ones
+  std::string program;
+  std::string dump;
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM\n");
+  return 2;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// What a step may send: a little over the least, and a Right that moves the
+// highlight between two captions no more than 100 bytes, about what a plain
+// ncursesw program sends for it. (Onto the exit item the blocks change too.)
+// "median (least to most)", for figures that vary from play to play.
+std::string spread(const std::vector<double>& values, const char* unit, double scale = 1, int digits = 1) {
+  if (values.empty()) return "-";
+  const auto [least, most] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f %s (%.*f to %.*f)", digits, median(values) / scale, unit, digits,
+                *least / scale, digits, *most / scale);
+  return text;
+}
+
+double byte_target(const bench::Step& step, std::size_t lower_bound) {
+  const double target = 1.1 * static_cast<double>(lower_bound) + 16;
+  return step.kind == bench::KeyKind::Right && lower_bound < 100 ? std::min(target, 100.0) : target;
+}
+
+// How soon a step must be answered: at once, after the pauses the program takes,
+// and after the escape delay for Esc. The first screen has its own limit.
+double answer_target(const bench::Step& step, const bench::StepCost& cost) {
+  if (step.kind == bench::KeyKind::None) return 20;
+  const bool esc = step.kind == bench::KeyKind::Byte && step.byte == 27;
+  return 5 + cost.pause_ms + (esc ? 50 : 0);
+}
+
+// Escapes and control bytes spelled out, so that a dump reads as text.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b)
+      out += "\\e";
+    else if (c == '\n')
+      out += "\\n\n";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void dump(const std::string& path, const std::vector<bench::Step>& tour, const bench::PlayResult& r) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  for (std::size_t s = 0; s < r.steps.size(); ++s)
+    std::fprintf(f, "== %zu %s: %zu bytes\n%s\n", s, tour[s].name.c_str(), r.steps[s].bytes,
+                 visible(r.steps[s].output).c_str());
+  std::fclose(f);
+}
+
+const char* mark(bool ok) { return ok ? "yes" : "**no**"; }
+
+struct Summary {
+  std::vector<double> cpu, wall, rss, first, animation;
+  double idle_cpu = NAN;
+  long idle_wakeups = -1;
+  std::size_t idle_bytes = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--plays" && i + 1 < argc)
+      options.plays = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--menu")
+      options.menu_only = true;
+    else if (arg == "--no-idle")
+      options.idle = false;
+    else if (arg == "--check")
+      options.check = true;
+    else if (arg == "--dump" && i + 1 < argc)
+      options.dump = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && options.program.empty())
+      options.program = arg;
+    else
+      return usage();
+  }
+  if (options.program.empty()) return usage();
+
+  const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour() : bench::full_tour();
+  const bench::TourScreens screens = bench::tour_screens(tour);
+  if (!screens.error.empty()) {
+    std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
+    return 1;
+  }
+
+  std::vector<std::vector<double>> bytes(tour.size()), answers(tour.size()), cpus(tour.size());
+  Summary summary;
+  int failures = 0, wrong_screens = 0;
+  const int idle_play = options.idle ? options.plays : -1;  // one extra play, so the wait skews nothing
+  for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p) {
+    bench::PlayOptions play_options;
+    if (p == idle_play) play_options.idle_ms = 2000;
+    play_options.keep_output = p == 0 && !options.dump.empty();
+    play_options.expected = &screens.ends;
+    for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
+    const bench::PlayResult r = bench::play(options.program, tour, play_options);
+    if (play_options.keep_output) dump(options.dump, tour, r);
+    if (!r.error.empty() || r.exit_status != 0) {
+      std::fprintf(stderr, "tour: play %d: %s (exit status %d)\n", p + 1,
+                   r.error.empty() ? "bad exit status" : r.error.c_str(), r.exit_status);
+      ++failures;
+      continue;
+    }
+    for (std::size_t s = 0; s < r.steps.size(); ++s) {
+      if (r.steps[s].wrong_screen.empty()) continue;
+      if (wrong_screens++ < 5)
+        std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1,
+                     s, tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
+    }
+    if (p == idle_play) {
+      summary.idle_cpu = r.idle_cpu_ms;
+      summary.idle_wakeups = r.idle_wakeups;
+      summary.idle_bytes = r.idle_bytes;
+      continue;
+    }
+    for (std::size_t s = 0; s < tour.size(); ++s) {
+      bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
+      if (r.steps[s].answer_ms >= 0) answers[s].push_back(r.steps[s].answer_ms);
+      cpus[s].push_back(r.steps[s].cpu_ms);
+    }
+    summary.cpu.push_back(r.cpu_ms);
+    summary.wall.push_back(r.wall_ms);
+    summary.rss.push_back(static_cast<double>(r.peak_rss_kb));
+    summary.first.push_back(r.first_screen_ms);
+    if (r.animation_cpu_ms >= 0) summary.animation.push_back(r.animation_cpu_ms);
+  }
+  if (summary.cpu.empty()) {
+    std::fprintf(stderr, "tour: no play ran to its end\n");
+    return 1;
+  }
+
+  std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
+              tour.size());
+  std::printf(
+      "| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full "
+      "repaint |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|---:|\n");
+  bool sane = true;
+  std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
+  for (std::size_t s = 0; s < tour.size(); ++s) {
+    const bench::StepCost& cost = screens.steps[s];
+    const double b = median(bytes[s]);
+    const bool unchanged = cost.frames == 0;  // nothing to draw: any byte is too many
+    const double ratio = cost.lower_bound      ? b / static_cast<double>(cost.lower_bound)
+                         : unchanged && b == 0 ? 1
+                                               : INFINITY;
+    const bool ok = b <= byte_target(tour[s], cost.lower_bound);
+    misses += ok ? 0 : 1;
+    total_bytes += static_cast<std::size_t>(b);
+    total_bound += cost.lower_bound;
+    total_naive += cost.full_repaint;
+    const double answer = median(answers[s]);
+    const bool fast = unchanged ? std::isnan(answer) : answer <= answer_target(tour[s], cost);
+    slow += fast ? 0 : 1;
+    if (!unchanged && (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0))) sane = false;
+    char answer_text[32] = "-";  // a step that changes nothing has no answer to time
+    if (!std::isnan(answer)) std::snprintf(answer_text, sizeof answer_text, "%.2f", answer);
+    std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s,
+                tour[s].name.c_str(), b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound),
+                mark(ok), answer_text, answer_target(tour[s], cost), mark(fast), median(cpus[s]),
+                cost.full_repaint);
+  }
+  std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | | %zu |\n\n", total_bytes,
+              total_bound,
+              total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
+              misses, slow, total_naive);
+
+  const double cpu = median(summary.cpu), rss_mb = median(summary.rss) / 1024, first = median(summary.first);
+  std::printf("| whole tour | measured | at most | ok |\n|---|---:|---:|:-:|\n");
+  std::printf("| processor time, user + system | %s | 30 ms | %s |\n", spread(summary.cpu, "ms").c_str(),
+              mark(cpu < 30));
+  std::printf("| wall time (quiet windows included) | %s | | |\n", spread(summary.wall, "ms", 1, 0).c_str());
+  std::printf("| peak resident memory | %s | 5 MB | %s |\n", spread(summary.rss, "MB", 1024, 2).c_str(),
+              mark(rss_mb < 5));
+  std::printf("| first complete screen after the start | %s | 20 ms | %s |\n",
+              spread(summary.first, "ms").c_str(), mark(first <= 20));
+  if (options.idle) {
+    std::printf("| processor time in a 2 s key wait | %.3f ms, %ld wake-ups, %zu bytes | 0 wake-ups | %s |\n",
+                summary.idle_cpu, summary.idle_wakeups, summary.idle_bytes, mark(summary.idle_wakeups == 0));
+  }
+  if (!summary.animation.empty()) {
+    const double a = median(summary.animation);
+    std::printf("| processor time of the dialog's opening (900 ms of pauses) | %s | 10 ms | %s |\n",
+                spread(summary.animation, "ms", 1, 2).c_str(), mark(a < 10));
+  }
+  std::printf("\n");
+
+  if (wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", wrong_screens);
+  if (options.check) {
+    if (failures > 0 || wrong_screens > 0) return 1;
+    if (!sane || !(cpu > 0) || !(rss_mb > 0) || !(first > 0)) {
+      std::fprintf(stderr, "tour: a figure is missing or not finite\n");
+      return 1;
+    }
+  }
+  return 0;
+}

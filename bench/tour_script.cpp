@@ -1,0 +1,98 @@
+#include "bench/tour_script.h"
+
+namespace bench {
+
+namespace {
+
+// Startup and the pauses of the animations need a longer quiet window than a key:
+// frames come 45 ms apart in the dialog's opening and 20 ms apart on the run page,
+// and a lone Esc is only known after the escape delay.
+constexpr int kStartQuietMs = 100;
+constexpr int kDialogQuietMs = 150;
+constexpr int kRunPageQuietMs = 100;
+constexpr int kEscQuietMs = 150;
+
+Step first_screen() { return {"first screen", KeyKind::None, 0, kStartQuietMs}; }
+Step right() { return {"Right", KeyKind::Right}; }
+Step left() { return {"Left", KeyKind::Left}; }
+Step byte(std::string name, unsigned char b, int quiet_ms = 40) {
+  return {std::move(name), KeyKind::Byte, b, quiet_ms};
+}
+
+void type(std::vector<Step>& tour, const std::string& text, const std::string& why) {
+  for (char c : text)
+    tour.push_back(byte(why + " '" + std::string(1, c) + "'", static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+std::vector<int> getch_codes(const Step& step) {
+  switch (step.kind) {
+    case KeyKind::None:
+      return {};
+    case KeyKind::Byte:
+      return {step.byte};
+    case KeyKind::Right:
+      return {0, 77};
+    case KeyKind::Left:
+      return {0, 75};
+  }
+  return {};
+}
+
+std::string terminal_bytes(const Step& step, bool application_cursor_keys) {
+  const std::string csi = application_cursor_keys ? "\x1bO" : "\x1b[";
+  switch (step.kind) {
+    case KeyKind::None:
+      return {};
+    case KeyKind::Byte:
+      return std::string(1, static_cast<char>(step.byte));
+    case KeyKind::Right:
+      return csi + "C";
+    case KeyKind::Left:
+      return csi + "D";
+  }
+  return {};
+}
+
+std::vector<Step> menu_tour() {
+  std::vector<Step> tour = {first_screen(), right(), right(), right()};
+  Step exit = byte("Enter: exit", '\r');
+  exit.exits = true;
+  tour.push_back(exit);
+  return tour;
+}
+
+std::vector<Step> full_tour() {
+  std::vector<Step> tour = {first_screen(), right(), right(), right(), left()};
+  tour.push_back(byte("Enter: about box", '\r'));
+  tour.push_back(byte("key: box closes", ' '));
+  tour.push_back(byte("key: back to menu", ' '));
+  tour.push_back(left());
+  tour.push_back(byte("Enter: missing-data notice", '\r'));
+  tour.push_back(byte("key: back to menu", ' '));
+  tour.push_back(left());
+  Step dialog = byte("Enter: data dialog opens", '\r', kDialogQuietMs);
+  dialog.animation = true;
+  tour.push_back(dialog);
+  type(tour, "11", "p");
+  tour.push_back(byte("Enter: second prompt", '\r'));
+  type(tour, "13", "q");
+  tour.push_back(byte("Enter: key line", '\r'));
+  tour.push_back(byte("key: encryption prompt", ' '));
+  type(tour, "Vemolarinta RSA 2026", "cipher");
+  tour.push_back(byte("Esc: dialog ends", 27, kEscQuietMs));
+  tour.push_back(byte("key: back to menu", ' '));
+  tour.push_back(right());
+  tour.push_back(byte("Enter: run page", '\r', kRunPageQuietMs));
+  tour.push_back(byte("key: first of two", ' '));
+  tour.push_back(byte("key: back to menu", ' '));
+  tour.push_back(right());
+  tour.push_back(right());
+  Step exit = byte("Enter: exit", '\r');
+  exit.exits = true;
+  tour.push_back(exit);
+  return tour;
+}
+
+}  // namespace bench

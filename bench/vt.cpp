@@ -1,0 +1,407 @@
+#include "bench/vt.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "console/cp866.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int kColumns = console::kColumns, kRows = console::kRows;
+
+// The DEC line-drawing set that "\e(0" selects, for the letters curses uses.
+char32_t line_graphic(char32_t c) {
+  switch (c) {
+    case 'j':
+      return 0x2518;
+    case 'k':
+      return 0x2510;
+    case 'l':
+      return 0x250C;
+    case 'm':
+      return 0x2514;
+    case 'n':
+      return 0x253C;
+    case 'q':
+      return 0x2500;
+    case 't':
+      return 0x251C;
+    case 'u':
+      return 0x2524;
+    case 'v':
+      return 0x2534;
+    case 'w':
+      return 0x252C;
+    case 'x':
+      return 0x2502;
+    case 'a':
+      return 0x2592;
+    case '0':
+      return 0x2588;
+    default:
+      return c;
+  }
+}
+
+bool is_blank(char32_t c) { return c == ' ' || c == 0xA0; }
+
+int ansi_colour(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+std::vector<int> split(const std::string& params) {
+  std::vector<int> out;
+  int value = -1;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    } else if (c == ';' || c == ':') {
+      out.push_back(value);
+      value = -1;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+}  // namespace
+
+void Terminal::clear_all() {
+  cells_.fill(Cell{});
+  column_ = row_ = 1;
+  wrap_pending_ = false;
+}
+
+int Terminal::param(std::size_t i, int fallback) const {
+  const std::vector<int> values = split(params_);
+  return i < values.size() && values[i] > 0 ? values[i] : fallback;
+}
+
+void Terminal::feed(std::string_view bytes) {
+  for (unsigned char b : bytes) {
+    if (state_ == State::Text && utf8_left_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        utf8_ = (utf8_ << 6) | (b & 0x3F);
+        if (--utf8_left_ == 0) print(utf8_);
+        continue;
+      }
+      utf8_left_ = 0;
+      print(0xFFFD);
+    }
+    if (b == 0x1B) {
+      state_ = State::Escape;
+      continue;
+    }
+    switch (state_) {
+      case State::Text:
+        if (b >= 0xC0) {
+          utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+          utf8_ = b & (0x3F >> utf8_left_);
+        } else if (b >= 0x20 && b != 0x7F) {
+          print(line_graphics_ ? line_graphic(b) : b);
+        } else if (b == '\r') {
+          column_ = 1;
+          wrap_pending_ = false;
+        } else if (b == '\n' || b == 0x0B || b == 0x0C) {
+          line_feed();
+        } else if (b == '\b') {
+          if (column_ > 1) --column_;
+          wrap_pending_ = false;
+        } else if (b == '\t') {
+          column_ = std::min(kColumns, (column_ - 1) / 8 * 8 + 9);
+        }
+        break;
+      case State::Escape:
+        state_ = State::Text;
+        if (b == '[') {
+          state_ = State::Csi;
+          params_.clear();
+          private_ = false;
+        } else if (b == '(') {
+          state_ = State::Charset;
+        } else if (b == ')' || b == '*' || b == '+') {
+          state_ = State::OtherCharset;
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^') {
+          state_ = State::String;
+        } else if (b == '7') {
+          saved_column_ = column_, saved_row_ = row_;
+        } else if (b == '8') {
+          column_ = saved_column_, row_ = saved_row_;
+        } else if (b == 'M') {
+          reverse_index();
+        } else if (b == 'D') {
+          line_feed();
+        } else if (b == 'E') {
+          line_feed();
+          column_ = 1;
+        } else if (b == 'c') {
+          clear_all();
+          pen_ = Cell{};
+        }
+        break;
+      case State::Charset:
+        line_graphics_ = b == '0';
+        state_ = State::Text;
+        break;
+      case State::OtherCharset:
+        state_ = State::Text;
+        break;
+      case State::String:
+        if (b == 0x07) state_ = State::Text;  // BEL ends it; so does ESC \ (above)
+        break;
+      case State::Csi:
+        if (b == '?' || b == '>' || b == '=') {
+          private_ = true;
+        } else if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
+          params_ += static_cast<char>(b);
+        } else if (b >= 0x40 && b <= 0x7E) {
+          state_ = State::Text;
+          csi(static_cast<char>(b), private_);
+        }
+        break;
+    }
+  }
+}
+
+void Terminal::print(char32_t c) {
+  if (wrap_pending_ && autowrap_) {
+    column_ = 1;
+    line_feed();
+  }
+  wrap_pending_ = false;
+  if (insert_) {
+    auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(kColumns, row_) + 1;
+    std::move_backward(first, end - 1, end);
+  }
+  Cell& cell = cells_[index(column_, row_)];
+  cell = pen_;
+  cell.ch = c;
+  last_printed_ = c;
+  if (column_ == kColumns)
+    wrap_pending_ = true;
+  else
+    ++column_;
+}
+
+void Terminal::line_feed() {
+  wrap_pending_ = false;
+  if (row_ == bottom_)
+    scroll_up(top_, bottom_, 1);
+  else if (row_ < kRows)
+    ++row_;
+}
+
+void Terminal::reverse_index() {
+  wrap_pending_ = false;
+  if (row_ == top_)
+    scroll_down(top_, bottom_, 1);
+  else if (row_ > 1)
+    --row_;
+}
+
+void Terminal::scroll_up(int top, int bottom, int count) {
+  for (; count > 0; --count) {
+    for (int r = top; r < bottom; ++r)
+      for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r + 1)];
+    Cell blank;
+    blank.bg = pen_.bg;
+    for (int c = 1; c <= kColumns; ++c) cells_[index(c, bottom)] = blank;
+  }
+}
+
+void Terminal::scroll_down(int top, int bottom, int count) {
+  for (; count > 0; --count) {
+    for (int r = bottom; r > top; --r)
+      for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r - 1)];
+    Cell blank;
+    blank.bg = pen_.bg;
+    for (int c = 1; c <= kColumns; ++c) cells_[index(c, top)] = blank;
+  }
+}
+
+// Erases with the current background, as xterm does.
+void Terminal::erase(int from_column, int from_row, int to_column, int to_row) {
+  Cell blank;
+  blank.bg = pen_.bg;
+  for (int i = index(from_column, from_row); i <= index(to_column, to_row); ++i) cells_[i] = blank;
+}
+
+void Terminal::csi(char final, bool private_mode) {
+  if (private_mode) {
+    if (final == 'h' || final == 'l') {
+      for (int mode : split(params_)) {
+        if (mode == 7) autowrap_ = final == 'h';
+        if (mode == 1049 || mode == 47 || mode == 1047) clear_all();
+      }
+    }
+    return;
+  }
+  const int n = param(0, 1);
+  switch (final) {
+    case 'A':
+      row_ = std::max(top_ <= row_ ? top_ : 1, row_ - n);
+      break;
+    case 'B':
+    case 'e':
+      row_ = std::min(row_ <= bottom_ ? bottom_ : kRows, row_ + n);
+      break;
+    case 'C':
+    case 'a':
+      column_ = std::min(kColumns, column_ + n);
+      break;
+    case 'D':
+      column_ = std::max(1, column_ - n);
+      break;
+    case 'E':
+      row_ = std::min(kRows, row_ + n), column_ = 1;
+      break;
+    case 'F':
+      row_ = std::max(1, row_ - n), column_ = 1;
+      break;
+    case 'G':
+    case '`':
+      column_ = std::clamp(n, 1, kColumns);
+      break;
+    case 'd':
+      row_ = std::clamp(n, 1, kRows);
+      break;
+    case 'H':
+    case 'f':
+      row_ = std::clamp(param(0, 1), 1, kRows);
+      column_ = std::clamp(param(1, 1), 1, kColumns);
+      break;
+    case 'J': {
+      const int mode = param(0, 0);
+      if (mode == 0) erase(column_, row_, kColumns, kRows);
+      if (mode == 1) erase(1, 1, column_, row_);
+      if (mode == 2 || mode == 3) erase(1, 1, kColumns, kRows);
+      break;
+    }
+    case 'K': {
+      const int mode = param(0, 0);
+      if (mode == 0) erase(column_, row_, kColumns, row_);
+      if (mode == 1) erase(1, row_, column_, row_);
+      if (mode == 2) erase(1, row_, kColumns, row_);
+      break;
+    }
+    case 'X':
+      erase(column_, row_, std::min(kColumns, column_ + n - 1), row_);
+      break;
+    case '@':
+    case 'P': {
+      Cell blank;
+      blank.bg = pen_.bg;
+      auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(kColumns, row_) + 1;
+      const int count = std::min<int>(n, static_cast<int>(end - first));
+      if (final == 'P') {
+        std::move(first + count, end, first);
+        std::fill(end - count, end, blank);
+      } else {
+        std::move_backward(first, end - count, end);
+        std::fill(first, first + count, blank);
+      }
+      break;
+    }
+    case 'L':
+      if (row_ >= top_ && row_ <= bottom_) scroll_down(row_, bottom_, n);
+      break;
+    case 'M':
+      if (row_ >= top_ && row_ <= bottom_) scroll_up(row_, bottom_, n);
+      break;
+    case 'S':
+      scroll_up(top_, bottom_, n);
+      break;
+    case 'T':
+      scroll_down(top_, bottom_, n);
+      break;
+    case 'b':
+      for (int i = 0; i < n; ++i) print(last_printed_);
+      return;
+    case 'r':
+      top_ = std::clamp(param(0, 1), 1, kRows);
+      bottom_ = std::clamp(param(1, kRows), top_, kRows);
+      row_ = column_ = 1;
+      break;
+    case 's':
+      saved_column_ = column_, saved_row_ = row_;
+      break;
+    case 'u':
+      column_ = saved_column_, row_ = saved_row_;
+      break;
+    case 'm':
+      sgr();
+      break;
+    case 'h':
+    case 'l':
+      if (param(0, 0) == 4) insert_ = final == 'h';
+      break;
+    default:
+      break;
+  }
+  wrap_pending_ = false;
+}
+
+void Terminal::sgr() {
+  const std::vector<int> values = split(params_);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int v = std::max(0, values[i]);
+    if (v == 0)
+      pen_ = Cell{};
+    else if (v == 1)
+      pen_.bold = true;
+    else if (v == 22)
+      pen_.bold = false;
+    else if (v == 5 || v == 6)
+      pen_.blink = true;
+    else if (v == 25)
+      pen_.blink = false;
+    else if (v == 7)
+      pen_.reverse = true;
+    else if (v == 27)
+      pen_.reverse = false;
+    else if (v >= 30 && v <= 37)
+      pen_.fg = v - 30;
+    else if (v >= 90 && v <= 97)
+      pen_.fg = v - 90 + 8;
+    else if (v == 39)
+      pen_.fg = -1;
+    else if (v >= 40 && v <= 47)
+      pen_.bg = v - 40;
+    else if (v >= 100 && v <= 107)
+      pen_.bg = v - 100 + 8;
+    else if (v == 49)
+      pen_.bg = -1;
+    else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+      (v == 38 ? pen_.fg : pen_.bg) = values[i + 2];
+      i += 2;
+    }
+  }
+}
+
+std::string Terminal::difference(const console::Screen& screen) const {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const console::Cell& want = screen.cell(column, row);
+      const char32_t want_ch = console::kCp866[want.ch];
+      const int want_fg = ansi_colour(want.attr & 0x0F), want_bg = ansi_colour((want.attr >> 4) & 7);
+      const Cell& got = cell(column, row);
+      int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
+      if (got.bold && fg < 8) fg += 8;
+      const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
+      const bool blank = is_blank(want_ch) || want_ch == 0;
+      const bool same = blank ? is_blank(got.ch) && got_bg == want_bg
+                              : got.ch == want_ch && got_fg == want_fg && got_bg == want_bg &&
+                                    got.blink == ((want.attr & 0x80) != 0);
+      if (!same) {
+        return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": shows '" +
+               console::to_utf8(got.ch) + "' colours " + std::to_string(got_fg) + "/" +
+               std::to_string(got_bg) + ", should be '" + console::to_utf8(want_ch) + "' colours " +
+               std::to_string(want_fg) + "/" + std::to_string(want_bg);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace bench

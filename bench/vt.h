@@ -1,0 +1,59 @@
+// Just enough of an xterm to follow what a curses program draws on an 80x25
+// screen, so that the benchmark can tell whether the bytes it counted showed
+// the screen they had to.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace bench {
+
+class Terminal {
+ public:
+  struct Cell {
+    char32_t ch = ' ';
+    int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
+    bool blink = false, reverse = false, bold = false;
+  };
+
+  Terminal() { clear_all(); }
+  void feed(std::string_view bytes);
+  const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+
+  // Where it differs from what the PC screen shows: empty when it does not, else
+  // the first differing cell described. A blank's foreground is not looked at;
+  // the default colours count as light gray on black, bold as bright.
+  std::string difference(const console::Screen& screen) const;
+
+ private:
+  static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
+  void clear_all();
+  void print(char32_t c);
+  void line_feed();
+  void reverse_index();
+  void scroll_up(int top, int bottom, int count);
+  void scroll_down(int top, int bottom, int count);
+  void erase(int from_column, int from_row, int to_column, int to_row);
+  void csi(char final, bool private_mode);
+  void sgr();
+  int param(std::size_t i, int fallback) const;
+
+  std::array<Cell, console::kColumns * console::kRows> cells_{};
+  Cell pen_;
+  int column_ = 1, row_ = 1, saved_column_ = 1, saved_row_ = 1;
+  bool wrap_pending_ = false, autowrap_ = true, insert_ = false, line_graphics_ = false;
+  int top_ = 1, bottom_ = console::kRows;
+  char32_t last_printed_ = ' ';
+
+  // The parser's state between calls to feed.
+  enum class State { Text, Escape, Charset, OtherCharset, Csi, String } state_ = State::Text;
+  std::string params_;
+  bool private_ = false;
+  char32_t utf8_ = 0;
+  int utf8_left_ = 0;
+};
+
+}  // namespace bench
