@@ -301,6 +301,8 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   const int old_rows = rows_, old_columns = columns_;
   query_size();
   if (rows_ == old_rows && columns_ == old_columns && !continued) return;
+  // What the terminal shows is unknown now: paint it all, the notice too.
+  clearok(curscr, TRUE);
   if (!fits()) {
     draw_notice();
     return;
@@ -308,7 +310,6 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   notice_shown_ = false;
   shown_valid_ = false;
   cursor_at_ = -1;
-  clearok(curscr, TRUE);
   draw(screen);
 }
 

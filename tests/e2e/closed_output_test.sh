@@ -23,6 +23,6 @@ wait_still '< Enter >'
 # At the end the block is written to the pipe that has no reader.
 keys Left Enter
 expect_eq "exit status (128 + SIGPIPE)" 141 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 expect_none_left
 pass "closed standard output"

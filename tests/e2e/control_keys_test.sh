@@ -18,5 +18,5 @@ wait_still
 expect_eq "Right after the control keys" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
 keys C-q Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 pass "control keys"

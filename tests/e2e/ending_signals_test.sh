@@ -10,7 +10,7 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:15
   wait_still '< Enter >'
   kill -"$sig" "$(program_pid)"
   expect_eq "SIG$sig: exit status" "$expected" "$(wait_exit)"
-  expect_terminal_given_back
+  expect_given_back
   pass "SIG$sig"
 done
 

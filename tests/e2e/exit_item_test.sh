@@ -6,6 +6,6 @@ start_pane xterm-256color
 wait_still '< Enter >'
 keys Left Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 expect_eq "nothing on standard error" "" "$(cat "$WORK/stderr")"
 pass "exit item"

@@ -310,3 +310,18 @@ new_server() {
   SOCKET="vemo-$$-$SERVERS"
   rm -f "$WORK/status" "$WORK/stty.after" "$WORK/stopped" "$WORK/resume"
 }
+
+# Waits until the shell has written down the modes after the end: the file
+# appears before stty has written into it.
+wait_modes_noted() {
+  local deadline=$((SECONDS + 10))
+  until [ -s "$WORK/stty.after" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the modes after the end were not noted within 10 s"
+    sleep 0.02
+  done
+}
+
+expect_given_back() {
+  wait_modes_noted
+  expect_terminal_given_back
+}

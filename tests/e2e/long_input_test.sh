@@ -36,7 +36,7 @@ for case in "digits:tr '\\0' 7" "blanks:{ printf '3 '; tr '\\0' ' '; }" "letters
   wait_still '< Enter >'
   keys Right Right Enter
   expect_eq "$name: exit status" 0 "$(wait_exit)"
-  expect_terminal_given_back
+  expect_given_back
   expect_none_left
   pass "$name"
 done

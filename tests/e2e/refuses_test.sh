@@ -7,7 +7,7 @@ for term in dumb no-such-terminal-here; do
   new_server
   start_pane "$term"
   expect_eq "TERM=$term: exit status" 1 "$(wait_exit)"
-  wait_file "$WORK/stty.after"
+  wait_modes_noted
   expect_eq "TERM=$term: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
   grep -q "cursor" "$WORK/stderr" || fail "TERM=$term: says nothing of what it needs: $(cat "$WORK/stderr")"
   grep -q -- "$term" "$WORK/stderr" || fail "TERM=$term: does not name the terminal: $(cat "$WORK/stderr")"

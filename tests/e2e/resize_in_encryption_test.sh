@@ -43,6 +43,6 @@ keys x
 wait_still '< Enter >'
 keys Left Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 expect_none_left
 pass "resize while encrypting"

@@ -32,5 +32,5 @@ wait_still
 expect_eq "the notice stands" "Need 80x25, now 70x25" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
 tm resize-window -t e2e -x 80 -y 25
 expect_eq "the held keys act once the screen fits" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 pass "resize"

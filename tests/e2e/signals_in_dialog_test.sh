@@ -38,7 +38,7 @@ in_encryption() {
 
 ends_by() {  # what, expected status
   expect_eq "$1: exit status" "$2" "$(wait_exit)"
-  expect_terminal_given_back
+  expect_given_back
   expect_none_left
   pass "$1"
 }

@@ -8,5 +8,5 @@ keys Right
 wait_still
 kill -TERM "$(program_pid)"
 expect_eq "exit status (128 + SIGTERM)" 143 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 pass "SIGTERM"

@@ -48,7 +48,7 @@ keys x
 wait_still '< Enter >'
 keys Left Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 exec 3>&-
 expect_none_left
 pass "the numbers read once they came"

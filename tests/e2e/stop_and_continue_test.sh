@@ -37,5 +37,5 @@ expect_eq "the whole screen after SIGSTOP" "$moved" "$(capture -e)"
 
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-expect_terminal_given_back
+expect_given_back
 pass "stop and continue"

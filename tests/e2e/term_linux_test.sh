@@ -35,7 +35,7 @@ keys x
 wait_still '< Enter >'
 keys Left Enter
 expect_eq "exit status" 0 "$(wait_exit)"
-wait_file "$WORK/stty.after"
+wait_modes_noted
 expect_eq "terminal modes (stty -g)" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
 expect_eq "cursor visible" 1 "$(pane_flag cursor_flag)"
 expect_eq "the screen cleared" "" "$(capture | tr -d ' \n')"

@@ -1,0 +1,29 @@
+#!/bin/bash
+# Stopped while the too-small notice stands: continued, the notice again, then
+# the whole screen once the terminal fits.
+source "$(dirname "$0")/lib.sh" "$1"
+
+start_pane xterm-256color
+wait_still '< Enter >'
+before=$(capture -e)
+tm resize-window -t e2e -x 60 -y 20
+wait_still 'Need 80x25, now 60x20'
+kill -TSTP "$(program_pid)"
+wait_file "$WORK/stopped"
+expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
+expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+: > "$WORK/resume"
+wait_flag alternate_on 1
+wait_still 'Need 80x25, now 60x20'
+expect_eq "the notice after the stop" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+tm resize-window -t e2e -x 80 -y 25
+wait_still '< Enter >'
+expect_eq "the whole screen once it fits" "$before" "$(capture -e)"
+keys Right
+wait_still
+expect_eq "keys work" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+keys Right Right Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_given_back
+expect_none_left
+pass "stopped at the notice"
