@@ -189,7 +189,7 @@ colour_at() { pane_cells | sed -n "${1}p" | cut -d' ' -f"$2"; }
 # After the program ended: the modes as before, the cursor shown, the shell's own
 # screen with its marker back, and no process left.
 expect_terminal_given_back() {
-  [ -f "$WORK/stty.after" ] || wait_file "$WORK/stty.after"
+  wait_modes_noted
   expect_eq "terminal modes (stty -g)" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
   expect_eq "cursor visible" 1 "$(pane_flag cursor_flag)"
   expect_eq "alternate screen left" 0 "$(pane_flag alternate_on)"
