@@ -377,9 +377,16 @@ void TerminalBackend::pause(const Screen& screen, int ms) {
   if (ms <= 0) return;
   due += ms * 1000000LL;
   pause_due_ns_ = due;
-  const timespec deadline{static_cast<time_t>(due / 1000000000LL), static_cast<long>(due % 1000000000LL)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
-    handle_signals(screen);
+  // Sleep on the signal pipe rather than on the clock alone: a signal that came
+  // while the frame was drawn is still waiting there, and is seen at once.
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = due - (now.tv_sec * 1000000000LL + now.tv_nsec);
+    if (left <= 0) break;
+    const timespec timeout{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    pollfd signal_pipe{signals::pipe_fd(), POLLIN, 0};
+    if (::ppoll(&signal_pipe, 1, &timeout, nullptr) != 0) handle_signals(screen);
+  }
 }
 
 std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n) {
