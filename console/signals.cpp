@@ -14,8 +14,11 @@ namespace console::signals {
 namespace {
 
 // Signals whose default ends the process: the terminal is given back first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Besides the keys' and the crashes', the ones the system sends on its own: a
+// closed pipe on standard output, a file or CPU limit, a timer.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,
+                                  SIGFPE,  SIGILL,  SIGABRT, SIGPIPE, SIGXFSZ,   SIGXCPU,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGSYS};
 // Signals handled in the main loop, at the next wait.
 constexpr int kLoopSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 

@@ -27,7 +27,8 @@ bool InputStream::fill() {
     return !buffer_.empty();
   }
   if (ended_ || !chunks_) return false;
-  constexpr std::size_t kChunk = 4096;
+  // Large enough that a long input costs few reads and few screen updates.
+  constexpr std::size_t kChunk = 65536;
   buffer_.resize(kChunk);
   const std::size_t n = chunks_(buffer_.data(), kChunk);
   buffer_.resize(n);
@@ -47,9 +48,22 @@ int InputStream::get() {
 }
 
 void InputStream::drop_line() {
-  for (int c = get(); c != kEnd && c != '\n'; c = get()) {
+  for (std::string_view bytes = buffered(); !bytes.empty(); bytes = buffered()) {
+    const std::size_t end = bytes.find('\n');
+    if (end != std::string_view::npos) {
+      skip(end + 1);
+      return;
+    }
+    skip(bytes.size());
   }
 }
+
+std::string_view InputStream::buffered() {
+  if (!fill()) return {};
+  return std::string_view(buffer_).substr(pos_);
+}
+
+void InputStream::skip(std::size_t n) { pos_ = std::min(pos_ + n, buffer_.size()); }
 
 void BlockBuffer::write(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -26,6 +26,10 @@ class InputStream {
   int peek();  // the next byte as 0..255, or kEnd
   int get();
   void drop_line();  // the rest of the current line, its line feed included
+  // The bytes read in and not yet taken, reading more when there are none; empty
+  // at the end. A reader can scan them in place and then skip what it took.
+  std::string_view buffered();
+  void skip(std::size_t n);  // n at most buffered().size()
 
  private:
   bool fill();

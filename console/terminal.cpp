@@ -90,6 +90,7 @@ class TerminalBackend final : public Backend {
   int read_key(const Screen& screen) override;
   void pause(const Screen& screen, int ms) override;
   void present(const Screen& screen) override {
+    presented_ = &screen;
     handle_signals(screen);
     draw(screen);
   }
@@ -137,6 +138,7 @@ class TerminalBackend final : public Backend {
   int cursor_at_ = -1;  // the cell the shown cursor was last put on
   int rows_ = 0, columns_ = 0;
 
+  const Screen* presented_ = nullptr;  // to paint again while standard input is awaited
   std::string pending_;  // key bytes read but not yet decoded
   std::optional<int> scan_code_;
   long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
@@ -311,16 +313,18 @@ void TerminalBackend::handle_signals(const Screen& screen) {
 }
 
 TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms) {
-  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0}, {tty_, POLLIN, 0}};
-  // While the notice stands, keys stay queued in the terminal.
-  const nfds_t count = fits() ? 2 : 1;
-  const int n = ::poll(fds, count, timeout_ms);
+  // While the notice stands, keys stay queued in the terminal; a terminal that
+  // goes away meanwhile must still be noticed, whether or not SIGHUP came too.
+  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0},
+                   {tty_, static_cast<short>(fits() ? POLLIN : 0), 0}};
+  const int n = ::poll(fds, 2, timeout_ms);
   if (n == 0) return Wait::Timeout;
   if (n < 0) return Wait::Signal;  // EINTR: the pipe says which
   if (fds[0].revents != 0) {
     handle_signals(screen);
     return Wait::Signal;
   }
+  if ((fds[1].revents & POLLIN) == 0) end_by(SIGHUP);  // hung up or gone
   char buffer[4096];
   const ssize_t got = ::read(tty_, buffer, sizeof buffer);
   if (got > 0) {
@@ -391,6 +395,18 @@ void TerminalBackend::pause(const Screen& screen, int ms) {
 
 std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n) {
   for (;;) {
+    // A pipe may keep us waiting: stops, resizes and a vanished terminal are
+    // dealt with meanwhile, as at a key wait.
+    pollfd fds[3] = {{0, POLLIN, 0}, {tty_, 0, 0}, {signals::pipe_fd(), POLLIN, 0}};
+    const nfds_t count = presented_ != nullptr ? 3 : 2;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+    } else if (fds[2].revents != 0) {
+      handle_signals(*presented_);
+      continue;
+    } else if (fds[1].revents != 0) {
+      end_by(SIGHUP);
+    }
     const ssize_t got = ::read(0, buffer, n);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;

@@ -1,5 +1,7 @@
 #include "rsa/number_reader.h"
 
+#include <string_view>
+
 #include "console/streams.h"
 
 namespace rsa {
@@ -79,9 +81,40 @@ bool NumberScanner::offer(int c) {
   return false;
 }
 
+std::size_t NumberScanner::offer_run(std::string_view bytes) {
+  // Long runs of blanks and decimal digits go in a tight loop, the rest one by one;
+  // plain pointers keep it quick in unoptimised builds too.
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* p = begin;
+  while (p != end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (state_ == State::Blank && (c == ' ' || (c >= '\t' && c <= '\r'))) {
+      ++p;
+    } else if (state_ == State::Digits && base_ == 10 && c >= '0' && c <= '9') {
+      value_ = value_ * 10 + (c - '0');
+      ++p;
+    } else if (offer(c)) {
+      ++p;
+    } else {
+      break;
+    }
+  }
+  return static_cast<std::size_t>(p - begin);
+}
+
 ReadResult read_number(console::InputStream& in) {
   NumberScanner scanner;
-  while (scanner.offer(in.peek())) in.get();
+  // A byte at a time through the stream would be slow on a long input.
+  for (std::string_view bytes = in.buffered();; bytes = in.buffered()) {
+    if (bytes.empty()) {
+      scanner.offer(NumberScanner::kEnd);
+      break;
+    }
+    const std::size_t taken = scanner.offer_run(bytes);
+    in.skip(taken);
+    if (taken < bytes.size()) break;
+  }
   const ReadResult result = scanner.result();
   // Text that is no number would jam the reads for good; drop its line instead.
   if (result.status == Read::NotANumber) in.drop_line();

@@ -2,7 +2,9 @@
 // read_number drives it over standard input, and a test can drive it over a string.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "rsa/rsa.h"
 
@@ -16,6 +18,8 @@ class NumberScanner {
   // and was taken. False: it stops the number and stays for whoever reads next;
   // result() then holds what was read, and every later offer is refused.
   bool offer(int c);
+  // Offers bytes in turn while they are taken; returns how many were.
+  std::size_t offer_run(std::string_view bytes);
   ReadResult result() const { return result_; }
 
  private:

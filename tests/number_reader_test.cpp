@@ -15,10 +15,11 @@ namespace {
 
 using rsa::Read;
 
-console::InputStream stream_of(const std::string& text) {
+// A file read in chunks of at most `chunk` bytes, as a pipe may hand them over.
+console::InputStream stream_of(const std::string& text, std::size_t chunk = 1 << 20) {
   auto pos = std::make_shared<std::size_t>(0);
-  return console::InputStream::from_chunks([text, pos](char* buf, std::size_t n) {
-    const std::size_t count = std::min(n, text.size() - *pos);
+  return console::InputStream::from_chunks([text, pos, chunk](char* buf, std::size_t n) {
+    const std::size_t count = std::min({n, chunk, text.size() - *pos});
     text.copy(buf, count, *pos);
     *pos += count;
     return count;
@@ -83,14 +84,17 @@ TEST(ReadNumber, Table) {
       {"  \n\n\t", {{E, 0}}, ""},
       {"4", {{N, 4}, {E, 0}}, ""},
   };
-  for (const Case& c : cases) {
-    console::InputStream in = stream_of(c.input);
-    for (std::size_t i = 0; i < c.reads.size(); ++i) {
-      const rsa::ReadResult r = rsa::read_number(in);
-      EXPECT_EQ(r.status, c.reads[i].status) << '"' << c.input << "\" read " << i;
-      EXPECT_EQ(r.value, c.reads[i].value) << '"' << c.input << "\" read " << i;
+  // Numbers and dropped lines across the edges of small chunks read the same.
+  for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{3}}) {
+    for (const Case& c : cases) {
+      console::InputStream in = stream_of(c.input, chunk);
+      for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        const rsa::ReadResult r = rsa::read_number(in);
+        EXPECT_EQ(r.status, c.reads[i].status) << '"' << c.input << "\" read " << i << " chunk " << chunk;
+        EXPECT_EQ(r.value, c.reads[i].value) << '"' << c.input << "\" read " << i << " chunk " << chunk;
+      }
+      EXPECT_EQ(rest_of(in), c.rest) << '"' << c.input << "\" chunk " << chunk;
     }
-    EXPECT_EQ(rest_of(in), c.rest) << '"' << c.input << '"';
   }
 }
 

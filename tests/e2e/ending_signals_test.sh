@@ -3,10 +3,9 @@
 # the terminal given back first.
 source "$(dirname "$0")/lib.sh" "$1"
 
-for case in TERM:143 HUP:129 INT:130 QUIT:131; do
+for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:153; do
   sig=${case%%:*} expected=${case#*:}
-  tm kill-server >/dev/null 2>&1 || true
-  rm -f "$WORK/status" "$WORK/stty.after"
+  new_server
   start_pane xterm-256color
   wait_still '< Enter >'
   kill -"$sig" "$(program_pid)"

@@ -213,3 +213,100 @@ wait_flag() {
     sleep 0.02
   done
 }
+
+# Like start_pane, the program started by a bash script whose body is $1: it
+# finds the program in $VEMO_REAL and must exec it, so that the pid noted in
+# $WORK/pid stays the program's.
+start_pane_wrapped() {
+  local body=$1 real=$PROG
+  shift
+  printf '#!/bin/bash\nVEMO_REAL=%q\n%s\n' "$real" "$body" > "$WORK/wrapped.sh"
+  chmod +x "$WORK/wrapped.sh"
+  PROG=$WORK/wrapped.sh
+  start_pane "$@"
+  PROG=$real
+}
+
+# Like start_pane, with the program's standard input the output of a shell
+# command (run by bash).
+start_pane_fed() {
+  local feed=$1
+  shift
+  printf '%s\n' "$feed" > "$WORK/feed.sh"
+  start_pane_wrapped "exec \"\$VEMO_REAL\" < <(exec bash '$WORK/feed.sh')" "$@"
+}
+
+# No process started for this test is left: the program, a feeder, a helper.
+expect_none_left() {
+  local deadline=$((SECONDS + 5)) left
+  # The tmux server's own command line names the work folder too.
+  while left=$(pgrep -f -- "$WORK" | grep -vx "$(tm display-message -p '#{pid}' 2>/dev/null)" || true)
+    [ -n "$left" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "left running: $(ps -o pid=,stat=,args= -p "${left//$'\n'/,}")"
+    sleep 0.02
+  done
+  if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
+}
+
+# The peak resident memory of a running process, in kB.
+peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+# Polls until the plain text matches $2, for at most $1 seconds, then waits for
+# the pane to settle; for steps that take long under the sanitizers.
+wait_text_within() {
+  local deadline=$((SECONDS + $1))
+  until capture | grep -Eq -- "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no /$2/ within $1 s"
+    sleep 0.05
+  done
+  wait_still "$2"
+}
+
+# What can be seen of the pane, one line a row: each cell as its background, and
+# for a cell that is not blank its character and foreground too (a blank's
+# foreground cannot be seen, and terminals erase with none). Trailing cells kept.
+visible_screen() {
+  tm capture-pane -p -e -N -t e2e | {
+    local fg=d bg=d bold="" line tok out p params i j ch
+    while IFS= read -r line; do
+      out=""
+      while IFS= read -r tok; do
+        if [[ $tok == $'\e['*m ]]; then
+          params=${tok:2:${#tok}-3}
+          IFS=';' read -ra p <<<"${params:-0}"
+          for ((i = 0; i < ${#p[@]}; i++)); do
+            case ${p[i]:-0} in
+              0) fg=d bg=d bold="" ;;
+              1) bold=b ;;
+              22) bold="" ;;
+              3[0-7]) fg=$((p[i] - 30)) ;;
+              9[0-7]) fg=$((p[i] - 90 + 8)) ;;
+              39) fg=d ;;
+              4[0-7]) bg=$((p[i] - 40)) ;;
+              10[0-7]) bg=$((p[i] - 100 + 8)) ;;
+              49) bg=d ;;
+              38) fg=${p[i + 2]}; i=$((i + 2)) ;;
+              48) bg=${p[i + 2]}; i=$((i + 2)) ;;
+            esac
+          done
+          continue
+        fi
+        for ((j = 0; j < ${#tok}; j++)); do
+          ch=${tok:j:1}
+          if [ "$ch" = " " ]; then out+="$bg "; else out+="$ch$bold$fg/$bg "; fi
+        done
+      done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
+      printf '%s\n' "${out% }"
+    done
+  }
+}
+
+# Ends the tmux server and takes a socket of a new name for the next start_pane:
+# a server still on its way out must not take the next session's commands.
+SERVERS=0
+new_server() {
+  tm kill-server >/dev/null 2>&1 || true
+  SERVERS=$((SERVERS + 1))
+  SOCKET="vemo-$$-$SERVERS"
+  rm -f "$WORK/status" "$WORK/stty.after" "$WORK/stopped" "$WORK/resume"
+}

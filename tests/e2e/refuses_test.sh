@@ -4,8 +4,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 
 for term in dumb no-such-terminal-here; do
-  tm kill-server >/dev/null 2>&1 || true
-  rm -f "$WORK/status" "$WORK/stty.after"
+  new_server
   start_pane "$term"
   expect_eq "TERM=$term: exit status" 1 "$(wait_exit)"
   wait_file "$WORK/stty.after"

@@ -1,0 +1,28 @@
+#!/bin/bash
+# Standard output a pipe whose reader has gone: the key line cannot be written.
+# The program gives the terminal back before it ends by SIGPIPE, as a program
+# writing to a closed pipe does.
+source "$(dirname "$0")/lib.sh" "$1"
+
+# The reader is gone before the program writes anything.
+start_pane_wrapped "exec \"\$VEMO_REAL\" > >(exec true)" xterm-256color
+wait_still '< Enter >'
+keys Enter
+wait_still 'Vvedite pervoe chislo:'
+keys 3 Enter
+wait_still 'Vvedite vtoroe chislo:'
+keys 1 1 Enter
+# The key line went to the pipe's block, not the screen; a key, then one to encrypt.
+wait_still
+keys Space
+wait_still
+keys a Escape
+wait_still 'Нажмите'
+keys x
+wait_still '< Enter >'
+# At the end the block is written to the pipe that has no reader.
+keys Left Enter
+expect_eq "exit status (128 + SIGPIPE)" 141 "$(wait_exit)"
+expect_terminal_given_back
+expect_none_left
+pass "closed standard output"

@@ -1,0 +1,48 @@
+#!/bin/bash
+# Resized to 60x20 and back while keys are being encrypted: the notice while it is
+# too small, then the dialog as it was, cursor and all, and the encryption goes on.
+source "$(dirname "$0")/lib.sh" "$1"
+
+start_pane xterm-256color
+wait_still '< Enter >'
+keys Enter
+wait_still 'Vvedite pervoe chislo:'
+keys 3 Enter
+wait_still 'Vvedite vtoroe chislo:'
+keys 1 1 Enter
+wait_still 'n=33, d=3, e=7'
+keys Space
+wait_still 'Vvodite vash text dla shifrovaniya:'
+# With n = 33 and e = 7: a (97) is 4, b (98) is 32.
+keys a b
+wait_still '^ +4 32 *$'
+
+# The box's rows that its shadow closes read back whole (see signals_in_dialog).
+box_rows() { visible_screen | sed -n 10,15p; }
+text_before=$(capture)
+colours_before=$(box_rows)
+cursor_before=$(pane_flag cursor_x),$(pane_flag cursor_y)
+expect_eq "the cursor after the numbers" "26,10" "$cursor_before"
+
+tm resize-window -t e2e -x 60 -y 20
+wait_still 'Need 80x25, now 60x20'
+expect_eq "only the notice" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+
+tm resize-window -t e2e -x 80 -y 25
+wait_still '^ +4 32 *$'
+expect_eq "the dialog's text again" "$text_before" "$(capture)"
+expect_eq "the dialog's colours again" "$colours_before" "$(box_rows)"
+expect_eq "the cursor where it was" "$cursor_before" "$(pane_flag cursor_x),$(pane_flag cursor_y)"
+expect_eq "the cursor shown" 1 "$(pane_flag cursor_flag)"
+
+keys a
+wait_still '^ +4 32 4 *$'
+keys Escape
+wait_still 'Нажмите'
+keys x
+wait_still '< Enter >'
+keys Left Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_terminal_given_back
+expect_none_left
+pass "resize while encrypting"

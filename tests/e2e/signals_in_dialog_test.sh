@@ -1,0 +1,106 @@
+#!/bin/bash
+# Signals inside the data dialog: while a number is being typed, at the key wait
+# after the key line and in the encryption stage. The ending ones end the program
+# by that signal with the terminal given back; a stop gives the terminal back and
+# the dialog goes on where it was.
+source "$(dirname "$0")/lib.sh" "$1"
+
+fresh_pane() {
+  new_server
+  start_pane xterm-256color
+  wait_still '< Enter >'
+  keys Enter
+  wait_still 'Vvedite pervoe chislo:'
+}
+
+# The first number half typed: digits echoed, no Enter.
+typing() {
+  fresh_pane
+  keys 1 2
+  wait_still 'Vvedite pervoe chislo: *$'
+  wait_still '^ +12 *$'
+}
+
+# Both numbers given: the key line stands and a key is awaited.
+at_key_line() {
+  fresh_pane
+  keys 3 Enter
+  wait_still 'Vvedite vtoroe chislo:'
+  keys 1 1 Enter
+  wait_still 'n=33, d=3, e=7'
+}
+
+in_encryption() {
+  at_key_line
+  keys Space
+  wait_still 'Vvodite vash text dla shifrovaniya:'
+}
+
+ends_by() {  # what, expected status
+  expect_eq "$1: exit status" "$2" "$(wait_exit)"
+  expect_terminal_given_back
+  expect_none_left
+  pass "$1"
+}
+
+typing
+kill -INT "$(program_pid)"
+ends_by "SIGINT while a number is typed" 130
+
+typing
+keys C-c
+ends_by "Ctrl-C while a number is typed" 130
+
+at_key_line
+kill -TERM "$(program_pid)"
+ends_by "SIGTERM at the key wait after the key line" 143
+
+at_key_line
+kill -HUP "$(program_pid)"
+ends_by "SIGHUP at the key wait after the key line" 129
+
+in_encryption
+kill -HUP "$(program_pid)"
+ends_by "SIGHUP in the encryption stage" 129
+
+in_encryption
+kill -TERM "$(program_pid)"
+ends_by "SIGTERM in the encryption stage" 143
+
+# Stopped while typing: the terminal is the user's meanwhile; continued, the
+# dialog stands as it was, cursor and all, and the typing goes on.
+typing
+# tmux leaves out of its capture the trailing cells that were erased in place
+# rather than written, so a repaint that erases where the first paint wrote
+# blanks reads differently: the text is compared whole, the colours on the box's
+# rows that its shadow closes.
+box_rows() { visible_screen | sed -n 10,15p; }
+text_before=$(capture)
+before=$(box_rows)
+cursor_before=$(pane_flag cursor_x),$(pane_flag cursor_y)
+expect_eq "cursor shown while typing" 1 "$(pane_flag cursor_flag)"
+kill -TSTP "$(program_pid)"
+wait_file "$WORK/stopped"
+expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
+expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
+: > "$WORK/resume"
+wait_flag alternate_on 1
+wait_still '^ +12 *$'
+expect_eq "the dialog's text again" "$text_before" "$(capture)"
+expect_eq "the dialog's colours again" "$before" "$(box_rows)"
+expect_eq "the cursor where it was" "$cursor_before" "$(pane_flag cursor_x),$(pane_flag cursor_y)"
+expect_eq "the cursor shown" 1 "$(pane_flag cursor_flag)"
+# 12 becomes 3 with two Backspaces; then the second number.
+keys BSpace BSpace 3 Enter
+wait_still 'Vvedite vtoroe chislo:'
+keys 1 1 Enter
+wait_still 'n=33, d=3, e=7'
+keys Space
+wait_still 'Vvodite vash text dla shifrovaniya:'
+keys Escape
+wait_still 'Нажмите'
+keys x
+wait_still '< Enter >'
+keys Left Enter
+ends_by "SIGTSTP and SIGCONT while a number is typed" 0

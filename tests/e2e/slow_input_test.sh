@@ -1,0 +1,70 @@
+#!/bin/bash
+# Standard input a pipe with nothing in it yet: while the dialog waits on it, a
+# stop, a resize and a vanished terminal are each dealt with at once, as at a key
+# wait; the numbers arriving later are read as usual.
+source "$(dirname "$0")/lib.sh" "$1"
+
+mkfifo "$WORK/in"
+to_dialog() {
+  new_server
+  exec 3>&- || true
+  start_pane_wrapped "$1exec \"\$VEMO_REAL\" < '$WORK/in'" xterm-256color
+  # Opening the pipe waits for the program to open its end.
+  exec 3>"$WORK/in"
+  wait_still '< Enter >'
+  keys Enter
+  wait_still 'Vvedite pervoe chislo:'
+}
+
+to_dialog ""
+pid=$(program_pid)
+text_before=$(capture)
+kill -TSTP "$pid"
+wait_file "$WORK/stopped"
+expect_eq "stopped while reading" T "$(ps -o stat= -p "$pid" | cut -c1)"
+expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
+expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
+: > "$WORK/resume"
+wait_flag alternate_on 1
+wait_still 'Vvedite pervoe chislo:'
+expect_eq "the dialog after the stop" "$text_before" "$(capture)"
+pass "stopped and continued while reading"
+
+tm resize-window -t e2e -x 60 -y 20
+wait_still 'Need 80x25, now 60x20'
+tm resize-window -t e2e -x 80 -y 25
+wait_still 'Vvedite pervoe chislo:'
+expect_eq "the dialog after the resize" "$text_before" "$(capture)"
+pass "resized while reading"
+
+printf '3\n11\n' >&3
+wait_still 'n=33, d=3, e=7'
+keys Space
+wait_still 'Vvodite vash text dla shifrovaniya:'
+keys Escape
+wait_still 'Нажмите'
+keys x
+wait_still '< Enter >'
+keys Left Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_terminal_given_back
+exec 3>&-
+expect_none_left
+pass "the numbers read once they came"
+
+# Started as nohup starts it, the pane killed while the dialog waits on the pipe.
+to_dialog "trap '' HUP; "
+pid=$(program_pid)
+tm kill-pane -t e2e
+deadline=$((SECONDS + 5))
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    fail "still running 5 s after the pane was killed"
+  fi
+  sleep 0.02
+done
+exec 3>&-
+expect_none_left
+pass "the pane killed while reading, SIGHUP ignored"
