@@ -74,12 +74,7 @@ pass "burst at the menu (item $lit lit after it)"
 for ((i = (lit + 1) % 4; i != 0; i = (i + 1) % 4)); do keys Right; done
 keys Enter
 wait_still 'Vvedite pervoe chislo:'
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
-wait_still 'n=33, d=3, e=7'
-keys Space
-wait_still 'Vvodite vash text dla shifrovaniya:'
+to_encryption
 outside=$(capture | sed -n '1,8p;16,25p')
 
 make_burst 1000

@@ -129,38 +129,52 @@ expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# The pane's colours, one line a row, one fg/bg word a cell, with ANSI colour numbers
-# (0-15) or d for the terminal's default. Trailing blanks are not listed.
-pane_cells() {
-  capture -e | {
-    local fg=d bg=d line tok out p params i j
-    while IFS= read -r line; do
-      out=""
-      while IFS= read -r tok; do
-        if [[ $tok == $'\e['*m ]]; then
-          params=${tok:2:${#tok}-3}
-          IFS=';' read -ra p <<<"${params:-0}"
-          for ((i = 0; i < ${#p[@]}; i++)); do
-            case ${p[i]:-0} in
-              0) fg=d bg=d ;;
-              3[0-7]) fg=$((p[i] - 30)) ;;
-              9[0-7]) fg=$((p[i] - 90 + 8)) ;;
-              39) fg=d ;;
-              4[0-7]) bg=$((p[i] - 40)) ;;
-              10[0-7]) bg=$((p[i] - 100 + 8)) ;;
-              49) bg=d ;;
-              38) fg=${p[i + 2]}; i=$((i + 2)) ;;
-              48) bg=${p[i + 2]}; i=$((i + 2)) ;;
-            esac
-          done
-          continue
+# Reads captured rows with their SGR escapes and prints one word a cell: "fg/bg"
+# with ANSI colour numbers (0-15) or d for the terminal's default; with "visible",
+# a cell's background alone when it is blank, else its character, b when bold, and
+# fg/bg.
+sgr_cells() {  # [visible]
+  local mode=${1:-colours} fg=d bg=d bold="" line tok out p params i j ch
+  while IFS= read -r line; do
+    out=""
+    while IFS= read -r tok; do
+      if [[ $tok == $'\e['*m ]]; then
+        params=${tok:2:${#tok}-3}
+        IFS=';' read -ra p <<<"${params:-0}"
+        for ((i = 0; i < ${#p[@]}; i++)); do
+          case ${p[i]:-0} in
+            0) fg=d bg=d bold="" ;;
+            1) bold=b ;;
+            22) bold="" ;;
+            3[0-7]) fg=$((p[i] - 30)) ;;
+            9[0-7]) fg=$((p[i] - 90 + 8)) ;;
+            39) fg=d ;;
+            4[0-7]) bg=$((p[i] - 40)) ;;
+            10[0-7]) bg=$((p[i] - 100 + 8)) ;;
+            49) bg=d ;;
+            38) fg=${p[i + 2]}; i=$((i + 2)) ;;
+            48) bg=${p[i + 2]}; i=$((i + 2)) ;;
+          esac
+        done
+        continue
+      fi
+      for ((j = 0; j < ${#tok}; j++)); do
+        ch=${tok:j:1}
+        if [ "$mode" != visible ]; then
+          out+="$fg/$bg "
+        elif [ "$ch" = " " ]; then
+          out+="$bg "
+        else
+          out+="$ch$bold$fg/$bg "
         fi
-        for ((j = 0; j < ${#tok}; j++)); do out+="$fg/$bg "; done
-      done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
-      printf '%s\n' "${out% }"
-    done
-  }
+      done
+    done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
+    printf '%s\n' "${out% }"
+  done
 }
+
+# The pane's colours, one line a row, one fg/bg word a cell. Trailing blanks are not listed.
+pane_cells() { capture -e | sgr_cells; }
 
 # Runs of equal colours in each row: count:fg/bg. With "bg", backgrounds only
 # (the foreground of a blank cannot be seen, and terminals erase blanks with none).
@@ -265,41 +279,7 @@ wait_text_within() {
 # What can be seen of the pane, one line a row: each cell as its background, and
 # for a cell that is not blank its character and foreground too (a blank's
 # foreground cannot be seen, and terminals erase with none). Trailing cells kept.
-visible_screen() {
-  tm capture-pane -p -e -N -t e2e | {
-    local fg=d bg=d bold="" line tok out p params i j ch
-    while IFS= read -r line; do
-      out=""
-      while IFS= read -r tok; do
-        if [[ $tok == $'\e['*m ]]; then
-          params=${tok:2:${#tok}-3}
-          IFS=';' read -ra p <<<"${params:-0}"
-          for ((i = 0; i < ${#p[@]}; i++)); do
-            case ${p[i]:-0} in
-              0) fg=d bg=d bold="" ;;
-              1) bold=b ;;
-              22) bold="" ;;
-              3[0-7]) fg=$((p[i] - 30)) ;;
-              9[0-7]) fg=$((p[i] - 90 + 8)) ;;
-              39) fg=d ;;
-              4[0-7]) bg=$((p[i] - 40)) ;;
-              10[0-7]) bg=$((p[i] - 100 + 8)) ;;
-              49) bg=d ;;
-              38) fg=${p[i + 2]}; i=$((i + 2)) ;;
-              48) bg=${p[i + 2]}; i=$((i + 2)) ;;
-            esac
-          done
-          continue
-        fi
-        for ((j = 0; j < ${#tok}; j++)); do
-          ch=${tok:j:1}
-          if [ "$ch" = " " ]; then out+="$bg "; else out+="$ch$bold$fg/$bg "; fi
-        done
-      done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
-      printf '%s\n' "${out% }"
-    done
-  }
-}
+visible_screen() { tm capture-pane -p -e -N -t e2e | sgr_cells visible; }
 
 # Ends the tmux server and takes a socket of a new name for the next start_pane:
 # a server still on its way out must not take the next session's commands.
@@ -324,4 +304,15 @@ wait_modes_noted() {
 expect_given_back() {
   wait_modes_noted
   expect_terminal_given_back
+}
+
+# From the first prompt: 3 and 11, the key line, a key; ends at the encryption prompt
+# (n = 33, e = 7).
+to_encryption() {
+  keys 3 Enter
+  wait_still 'Vvedite vtoroe chislo:'
+  keys 1 1 Enter
+  wait_still 'n=33, d=3, e=7'
+  keys Space
+  wait_still 'Vvodite vash text dla shifrovaniya:'
 }

@@ -7,12 +7,7 @@ start_pane xterm-256color
 wait_still '< Enter >'
 keys Enter
 wait_still 'Vvedite pervoe chislo:'
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
-wait_still 'n=33, d=3, e=7'
-keys Space
-wait_still 'Vvodite vash text dla shifrovaniya:'
+to_encryption
 # With n = 33 and e = 7: a (97) is 4, b (98) is 32.
 keys a b
 wait_still '^ +4 32 *$'

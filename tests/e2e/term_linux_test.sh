@@ -20,12 +20,7 @@ wait_still 'Vvedite pervoe chislo:'
 prompt=$(visible_screen | sed -n 10p | cut -d' ' -f22-23)
 expect_eq "the prompt's first letters" "Vb3/7 vb3/7" "$prompt"
 if capture -e | grep -q $'\e\\[9[0-7]m'; then fail "a bright colour sent to an 8-colour terminal"; fi
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
-wait_still 'n=33, d=3, e=7'
-keys Space
-wait_still 'Vvodite vash text dla shifrovaniya:'
+to_encryption
 keys a
 wait_still '^ +4 *$'
 expect_eq "the cipher number in bold brown" "4b3/7" "$(visible_screen | sed -n 11p | cut -d' ' -f22)"
