@@ -15,8 +15,8 @@ tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
-  # tmux leaves its socket behind.
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
+  # tmux leaves its sockets behind: this test's first and every one new_server took.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/vemo-$$" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/vemo-$$-"*
   rm -rf "$WORK"
 }
 trap cleanup EXIT
