@@ -111,11 +111,7 @@ for r in $(seq 9 15); do
 done
 box=${box:0:$(((cy - 8) * 39 + cx - 19))}
 [[ $box =~ (^|\ )4\ $ ]] || fail "the last number is not 4: [${box: -40}]"
-keys Escape
-wait_still 'Нажмите'
-keys x
-wait_still '< Enter >'
-keys Left Enter
+leave_dialog_and_exit
 expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back
 expect_none_left

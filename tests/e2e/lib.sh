@@ -316,3 +316,13 @@ to_encryption() {
   keys Space
   wait_still 'Vvodite vash text dla shifrovaniya:'
 }
+
+# From the encryption stage: Esc, a key on the backdrop, then Left to the exit item
+# (the menu reopens on the data item) and Enter.
+leave_dialog_and_exit() {
+  keys Escape
+  wait_still 'Нажмите'
+  keys x
+  wait_still '< Enter >'
+  keys Left Enter
+}

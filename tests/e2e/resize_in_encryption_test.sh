@@ -32,11 +32,7 @@ expect_eq "the cursor shown" 1 "$(pane_flag cursor_flag)"
 
 keys a
 wait_still '^ +4 32 4 *$'
-keys Escape
-wait_still 'Нажмите'
-keys x
-wait_still '< Enter >'
-keys Left Enter
+leave_dialog_and_exit
 expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back
 expect_none_left

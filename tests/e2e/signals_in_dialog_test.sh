@@ -98,9 +98,5 @@ keys 1 1 Enter
 wait_still 'n=33, d=3, e=7'
 keys Space
 wait_still 'Vvodite vash text dla shifrovaniya:'
-keys Escape
-wait_still 'Нажмите'
-keys x
-wait_still '< Enter >'
-keys Left Enter
+leave_dialog_and_exit
 ends_by "SIGTSTP and SIGCONT while a number is typed" 0

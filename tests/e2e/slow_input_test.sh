@@ -42,11 +42,7 @@ printf '3\n11\n' >&3
 wait_still 'n=33, d=3, e=7'
 keys Space
 wait_still 'Vvodite vash text dla shifrovaniya:'
-keys Escape
-wait_still 'Нажмите'
-keys x
-wait_still '< Enter >'
-keys Left Enter
+leave_dialog_and_exit
 expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back
 exec 3>&-

@@ -24,11 +24,7 @@ to_encryption
 keys a
 wait_still '^ +4 *$'
 expect_eq "the cipher number in bold brown" "4b3/7" "$(visible_screen | sed -n 11p | cut -d' ' -f22)"
-keys Escape
-wait_still 'Нажмите'
-keys x
-wait_still '< Enter >'
-keys Left Enter
+leave_dialog_and_exit
 expect_eq "exit status" 0 "$(wait_exit)"
 wait_modes_noted
 expect_eq "terminal modes (stty -g)" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
