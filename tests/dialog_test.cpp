@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include "rsa/device.h"
 #include "rsa/rsa.h"
 #include "scenario.h"
+#include "process_usage.h"
 
 namespace {
 
@@ -405,14 +405,7 @@ TEST_F(Dialog, InputLeftOverIsReadByTheNextDialog) {
   EXPECT_EQ(box_row(b.key_waits[15], 2), line("  n=33, d=3, e=7"));
 }
 
-int open_descriptors() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) ++count;
-    closedir(dir);
-  }
-  return count;
-}
+using process_usage::open_descriptors;
 
 TEST_F(Dialog, AThousandDialogsHoldOneDescriptor) {
   const int before = open_descriptors();

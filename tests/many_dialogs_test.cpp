@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -15,6 +14,7 @@
 #include "console/console.h"
 #include "rsa/device.h"
 #include "shell/shell.h"
+#include "process_usage.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -48,14 +48,7 @@ long resident_kb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-int open_descriptors() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) ++count;
-    closedir(dir);
-  }
-  return count;
-}
+using process_usage::open_descriptors;
 
 struct Sample {
   std::size_t heap = 0;

@@ -108,11 +108,7 @@ wait_still() {
 
 # Waits until the shell in the pane has noted the program's exit status.
 wait_exit() {
-  local deadline=$((SECONDS + 10))
-  while [ ! -f "$WORK/status" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within 10 s"
-    sleep 0.02
-  done
+  wait_file "$WORK/status" "the program did not end within 10 s"
   cat "$WORK/status"
 }
 
@@ -211,10 +207,10 @@ expect_terminal_given_back() {
   if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
 }
 
-wait_file() {
+wait_file() {  # path [what to say when it does not come]
   local deadline=$((SECONDS + 10))
   while [ ! -f "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no $1 within 10 s"
+    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
     sleep 0.02
   done
 }
@@ -325,4 +321,24 @@ leave_dialog_and_exit() {
   keys x
   wait_still '< Enter >'
   keys Left Enter
+}
+
+# Shrinks the pane below 80x25: the notice stands alone in place of the screen.
+shrink_to_notice() {
+  tm resize-window -t e2e -x 60 -y 20
+  wait_still 'Need 80x25, now 60x20'
+  expect_eq "only the notice" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+}
+
+# Stops the program with SIGTSTP; meanwhile the terminal is the user's: the modes
+# as before, the alternate screen left, the cursor shown.
+stop_program() {
+  local pid
+  pid=$(program_pid)
+  kill -TSTP "$pid"
+  wait_file "$WORK/stopped"
+  expect_eq "stopped" T "$(ps -o stat= -p "$pid" | cut -c1)"
+  expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
+  expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+  expect_eq "cursor visible while stopped" 1 "$(pane_flag cursor_flag)"
 }

@@ -19,9 +19,7 @@ colours_before=$(box_rows)
 cursor_before=$(pane_flag cursor_x),$(pane_flag cursor_y)
 expect_eq "the cursor after the numbers" "26,10" "$cursor_before"
 
-tm resize-window -t e2e -x 60 -y 20
-wait_still 'Need 80x25, now 60x20'
-expect_eq "only the notice" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+shrink_to_notice
 
 tm resize-window -t e2e -x 80 -y 25
 wait_still '^ +4 32 *$'

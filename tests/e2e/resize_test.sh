@@ -7,9 +7,7 @@ start_pane xterm-256color
 wait_still '< Enter >'
 before=$(capture -e)
 
-tm resize-window -t e2e -x 60 -y 20
-wait_still 'Need 80x25, now 60x20'
-expect_eq "only the notice" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+shrink_to_notice
 
 tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'

@@ -79,10 +79,7 @@ text_before=$(capture)
 before=$(box_rows)
 cursor_before=$(pane_flag cursor_x),$(pane_flag cursor_y)
 expect_eq "cursor shown while typing" 1 "$(pane_flag cursor_flag)"
-kill -TSTP "$(program_pid)"
-wait_file "$WORK/stopped"
-expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
-expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+stop_program
 expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
 : > "$WORK/resume"
 wait_flag alternate_on 1

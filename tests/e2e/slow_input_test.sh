@@ -17,13 +17,8 @@ to_dialog() {
 }
 
 to_dialog ""
-pid=$(program_pid)
 text_before=$(capture)
-kill -TSTP "$pid"
-wait_file "$WORK/stopped"
-expect_eq "stopped while reading" T "$(ps -o stat= -p "$pid" | cut -c1)"
-expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
-expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+stop_program
 expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
 : > "$WORK/resume"
 wait_flag alternate_on 1
@@ -31,8 +26,7 @@ wait_still 'Vvedite pervoe chislo:'
 expect_eq "the dialog after the stop" "$text_before" "$(capture)"
 pass "stopped and continued while reading"
 
-tm resize-window -t e2e -x 60 -y 20
-wait_still 'Need 80x25, now 60x20'
+shrink_to_notice
 tm resize-window -t e2e -x 80 -y 25
 wait_still 'Vvedite pervoe chislo:'
 expect_eq "the dialog after the resize" "$text_before" "$(capture)"

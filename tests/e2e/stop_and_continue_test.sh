@@ -8,12 +8,7 @@ wait_still '< Enter >'
 before=$(capture -e)
 pid=$(program_pid)
 
-kill -TSTP "$pid"
-wait_file "$WORK/stopped"
-expect_eq "stopped" T "$(ps -o stat= -p "$pid" | cut -c1)"
-expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
-expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
-expect_eq "cursor visible while stopped" 1 "$(pane_flag cursor_flag)"
+stop_program
 expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
 
 : > "$WORK/resume"

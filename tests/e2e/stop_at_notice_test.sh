@@ -6,12 +6,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 start_pane xterm-256color
 wait_still '< Enter >'
 before=$(capture -e)
-tm resize-window -t e2e -x 60 -y 20
-wait_still 'Need 80x25, now 60x20'
-kill -TSTP "$(program_pid)"
-wait_file "$WORK/stopped"
-expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"
-expect_eq "alternate screen left while stopped" 0 "$(pane_flag alternate_on)"
+shrink_to_notice
+stop_program
 : > "$WORK/resume"
 wait_flag alternate_on 1
 wait_still 'Need 80x25, now 60x20'
