@@ -1,0 +1,300 @@
+#include "console/renderer.h"
+
+#include <algorithm>
+
+#include "console/cp866.h"
+
+namespace console {
+
+namespace {
+
+// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
+int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+bool is_blank(unsigned char ch) { return kCp866[ch] == U' ' || kCp866[ch] == 0xA0; }
+
+int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
+
+// A colour change that can take more parameters: CSI, digits and semicolons, m.
+bool ends_in_sgr(std::string_view s) {
+  if (s.size() < 3 || s.back() != 'm') return false;
+  std::size_t i = s.size() - 1;
+  while (i > 0 && ((s[i - 1] >= '0' && s[i - 1] <= '9') || s[i - 1] == ';')) --i;
+  return i >= 2 && s[i - 1] == '[' && s[i - 2] == '\x1b';
+}
+
+bool is_sgr(std::string_view s) { return ends_in_sgr(s) && s.rfind('\x1b') == 0; }
+
+}  // namespace
+
+TerminalCaps xterm_caps() {
+  TerminalCaps caps;
+  caps.colours = TerminalCaps::Colours::Sixteen;
+  for (int i = 0; i < 16; ++i) {
+    const int a = ansi_colour(i);
+    caps.foreground[i] = "\x1b[" + std::to_string(a < 8 ? 30 + a : 90 + a - 8) + "m";
+  }
+  for (int i = 0; i < 8; ++i) caps.background[i] = "\x1b[" + std::to_string(40 + ansi_colour(i)) + "m";
+  caps.reset = "\x1b(B\x1b[m";
+  caps.bold = "\x1b[1m";
+  caps.blink = "\x1b[5m";
+  caps.reverse = "\x1b[7m";
+  caps.hide_cursor = "\x1b[?25l";
+  caps.show_cursor = "\x1b[?12l\x1b[?25h";
+  caps.clear_screen = "\x1b[H\x1b[2J";
+  caps.clear_to_line_end = "\x1b[K";
+  caps.bell = "\a";
+  caps.margins_off = "\x1b[?7l";
+  caps.margins_on = "\x1b[?7h";
+  caps.erase_uses_background = true;
+  caps.last_cell_scrolls = false;
+  caps.move_to = [](int column, int row) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  };
+  caps.erase_characters = [](int count) { return "\x1b[" + std::to_string(count) + "X"; };
+  caps.move_right = [](int count) { return "\x1b[" + std::to_string(count) + "C"; };
+  for (int b = 0; b < 256; ++b) caps.glyphs[b] = to_utf8(kCp866[b]);
+  return caps;
+}
+
+Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) { forget(); }
+
+void Renderer::forget() {
+  Look unknown;
+  unknown.known = false;
+  shown_.fill(unknown);
+  pen_ = Pen{};
+  cursor_column_ = cursor_row_ = 0;
+  cursor_shown_ = -1;
+  cleared_needed_ = true;
+}
+
+Renderer::Look Renderer::look_of(const Cell& cell) const {
+  Look look;
+  const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
+  look.ch = cell.ch;
+  look.blank = is_blank(cell.ch);
+  look.blink = (cell.attr & 0x80) != 0 && !caps_.blink.empty();
+  switch (caps_.colours) {
+    case TerminalCaps::Colours::Sixteen:
+      look.fg = static_cast<signed char>(fg);
+      look.bg = static_cast<signed char>(bg);
+      break;
+    case TerminalCaps::Colours::Eight:
+      look.fg = static_cast<signed char>(fg & 7);
+      look.bold = (fg & 8) != 0 && !caps_.bold.empty();
+      look.bg = static_cast<signed char>(bg);
+      break;
+    case TerminalCaps::Colours::None:
+      look.bold = (fg & 8) != 0 && !caps_.bold.empty();
+      look.reverse = bg != 0 && !caps_.reverse.empty();
+      break;
+  }
+  if (look.blank) {
+    // A blank shows only its background; which blank it is cannot be seen either.
+    look.ch = ' ';
+    look.fg = -1;
+    look.bold = look.blink = false;
+  }
+  return look;
+}
+
+bool Renderer::fits_pen(const Look& look) const {
+  if (!pen_.known || pen_.bg != look.bg || pen_.reverse != look.reverse) return false;
+  if (look.blank) return true;
+  return pen_.fg == look.fg && pen_.bold == look.bold && pen_.blink == look.blink;
+}
+
+// Whether an erase leaves cells that look like this one.
+bool Renderer::erasable(const Look& look) const {
+  if (!look.blank || look.reverse) return false;
+  return look.bg == -1 || caps_.erase_uses_background;
+}
+
+void Renderer::append_sgr(const std::string& piece) {
+  if (piece.empty()) return;
+  if (out_.size() == sgr_end_ && is_sgr(piece)) {
+    // Join with the change just before it: "\e[33m" and "\e[44m" become "\e[33;44m".
+    out_.pop_back();
+    if (out_.back() == '[') out_ += '0';
+    out_ += ';';
+    out_.append(piece, 2, std::string::npos);
+  } else {
+    out_ += piece;
+  }
+  sgr_end_ = ends_in_sgr(piece) ? out_.size() : std::string::npos;
+}
+
+void Renderer::set_pen(const Look& look) {
+  if (fits_pen(look)) return;
+  // What a blank cannot show, it keeps from the pen, so it costs nothing to change.
+  const bool keep = look.blank && pen_.known;
+  const bool bold = keep ? pen_.bold : look.bold;
+  const bool blink = keep ? pen_.blink : look.blink;
+  if (!pen_.known || (pen_.bold && !bold) || (pen_.blink && !blink) || (pen_.reverse && !look.reverse)) {
+    // Attributes go off only all together.
+    append_sgr(caps_.reset);
+    pen_ = Pen{};
+    pen_.known = true;
+  }
+  if (bold && !pen_.bold) append_sgr(caps_.bold), pen_.bold = true;
+  if (blink && !pen_.blink) append_sgr(caps_.blink), pen_.blink = true;
+  if (look.reverse && !pen_.reverse) append_sgr(caps_.reverse), pen_.reverse = true;
+  if (!look.blank && look.fg != pen_.fg && look.fg >= 0) {
+    append_sgr(caps_.foreground[look.fg]);
+    pen_.fg = look.fg;
+  }
+  if (look.bg != pen_.bg && look.bg >= 0) {
+    append_sgr(caps_.background[look.bg]);
+    pen_.bg = look.bg;
+  }
+}
+
+void Renderer::move(int column, int row) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string best = caps_.move_to(column, row);
+  if (cursor_row_ == row && cursor_column_ != 0 && column > cursor_column_) {
+    const int gap = column - cursor_column_;
+    if (caps_.move_right) {
+      std::string right = caps_.move_right(gap);
+      if (!right.empty() && right.size() < best.size()) best = std::move(right);
+    }
+    // Writing the cells in between again can be cheaper still, when the pen suits them.
+    if (static_cast<std::size_t>(gap) < best.size()) {
+      std::string text;
+      bool fits = true;
+      for (int c = cursor_column_; c < column && fits; ++c) {
+        const Look& look = shown_[index(c, row)];
+        fits = look.known && look == wanted_[index(c, row)] && fits_pen(look);
+        if (fits) text += caps_.glyphs[look.ch];
+      }
+      if (fits && text.size() < best.size()) best = std::move(text);
+    }
+  }
+  out_ += best;
+  cursor_column_ = column;
+  cursor_row_ = row;
+}
+
+void Renderer::put(int column, int row, const Look& look) {
+  const bool last_cell = column == kColumns && row == kRows;
+  if (last_cell && caps_.last_cell_scrolls && caps_.margins_off.empty()) return;  // cannot be written safely
+  move(column, row);
+  set_pen(look);
+  if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_off;
+  out_ += caps_.glyphs[look.ch];
+  if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_on;
+  shown_[index(column, row)] = look;
+  ++cursor_column_;
+  // Past the last column the cursor waits to wrap, or wrapped: where it is depends on the terminal.
+  if (cursor_column_ > kColumns) cursor_column_ = cursor_row_ = 0;
+}
+
+bool Renderer::try_clear_screen(bool forced) {
+  if (caps_.clear_screen.empty()) return false;
+  // The blank most cells show is the one to clear with (erasable blanks are never reversed).
+  std::array<int, 9> counts{};
+  for (const Look& look : wanted_)
+    if (erasable(look)) ++counts[look.bg + 1];
+  const auto most = std::max_element(counts.begin(), counts.end());
+  const int best_count = *most;
+  if (!forced) {
+    int changed = 0;
+    for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i] == wanted_[i] ? 0 : 1;
+    // Only worth it when nearly everything changes to the same blank.
+    if (best_count < kColumns * kRows * 3 / 4 || changed < kColumns * kRows / 2) return false;
+  }
+  Look blank;
+  if (best_count > 0) {
+    blank.bg = static_cast<signed char>(most - counts.begin() - 1);
+    set_pen(blank);
+  } else {
+    append_sgr(caps_.reset);
+    pen_ = Pen{};
+    pen_.known = true;
+    blank.bg = -1;
+  }
+  out_ += caps_.clear_screen;
+  sgr_end_ = std::string::npos;
+  if (!erasable(blank)) blank.known = false;  // cleared to colours no cell has
+  shown_.fill(blank);
+  cursor_column_ = cursor_row_ = 1;
+  return true;
+}
+
+void Renderer::draw_row(int row) {
+  const auto wanted = [&](int c) -> const Look& { return wanted_[index(c, row)]; };
+  const auto changed = [&](int c) { return !(shown_[index(c, row)] == wanted(c)); };
+  for (int column = 1; column <= kColumns; ++column) {
+    if (!changed(column)) continue;
+    const Look& look = wanted(column);
+    if (erasable(look)) {
+      // A run of the same blank: erase it when that is cheaper than writing it.
+      int end = column;
+      int to_write = 0;
+      while (end <= kColumns && wanted(end) == look) to_write += changed(end) ? 1 : 0, ++end;
+      const bool to_line_end = end > kColumns && !caps_.clear_to_line_end.empty();
+      std::string erase = to_line_end ? caps_.clear_to_line_end
+                          : caps_.erase_characters ? caps_.erase_characters(end - column)
+                                                   : std::string();
+      // Erasing leaves the cursor where it was, so going on past the run costs a move.
+      const std::size_t after = to_line_end ? 0 : 4;
+      if (!erase.empty() && erase.size() + after < static_cast<std::size_t>(to_write)) {
+        move(column, row);
+        set_pen(look);
+        out_ += erase;
+        sgr_end_ = std::string::npos;
+        for (int c = column; c < end; ++c) shown_[index(c, row)] = look;
+        column = end - 1;
+        continue;
+      }
+    }
+    put(column, row, look);
+  }
+}
+
+std::string Renderer::update(const Screen& screen) {
+  out_.clear();
+  sgr_end_ = std::string::npos;
+  for (int row = 1; row <= kRows; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+      wanted_[index(column, row)] = look_of(screen.cell(column, row));
+
+  const bool visible = screen.cursor_visible();
+  if (!visible && cursor_shown_ != 0 && !caps_.hide_cursor.empty()) {
+    out_ += caps_.hide_cursor;
+    cursor_shown_ = 0;
+  }
+  try_clear_screen(cleared_needed_);
+  cleared_needed_ = false;
+  for (int row = 1; row <= kRows; ++row) draw_row(row);
+
+  if (visible) {
+    move(std::clamp(screen.cursor_column(), 1, kColumns), std::clamp(screen.cursor_row(), 1, kRows));
+    if (cursor_shown_ != 1 && !caps_.show_cursor.empty()) {
+      out_ += caps_.show_cursor;
+      cursor_shown_ = 1;
+    }
+  }
+  if (screen.bells() != bells_seen_) {
+    // Bells rung between two updates sound once: a terminal runs them together anyway.
+    bells_seen_ = screen.bells();
+    out_ += caps_.bell;
+  }
+  return std::move(out_);
+}
+
+std::string Renderer::message(std::string_view text, int column, int row) {
+  out_.clear();
+  sgr_end_ = std::string::npos;
+  out_ += caps_.hide_cursor;
+  out_ += caps_.reset;
+  out_ += caps_.clear_screen;
+  out_ += caps_.move_to(column, row);
+  out_ += text;
+  std::string result = std::move(out_);
+  forget();
+  return result;
+}
+
+}  // namespace console

@@ -1,0 +1,98 @@
+// Turns the screen model into the bytes that make a terminal show it: only the
+// cells that look different from what the terminal shows already, with the
+// cheapest moves, erases and colour changes its description offers, and no
+// colour reset at the end of an update (the next one would only have to undo it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+// What a terminal can do, as bytes ready to send (padding already expanded).
+// An empty string or function is a thing the terminal cannot do.
+struct TerminalCaps {
+  enum class Colours { None, Eight, Sixteen };
+  Colours colours = Colours::Sixteen;
+  // Indexed by PC colour (IRGB). With Eight, bright foregrounds use 0-7 and bold.
+  std::array<std::string, 16> foreground;
+  std::array<std::string, 8> background;
+  std::string reset;  // all attributes off, the terminal's own colours
+  std::string bold, blink, reverse;
+  std::string hide_cursor, show_cursor;
+  std::string clear_screen;  // and home the cursor
+  std::string clear_to_line_end;
+  std::string bell;
+  std::string margins_off, margins_on;  // auto margins, around the bottom-right cell
+  bool erase_uses_background = false;   // erased cells take the current background
+  bool last_cell_scrolls = false;       // writing the bottom-right cell scrolls the screen
+  std::function<std::string(int column, int row)> move_to;  // counted from 1; required
+  std::function<std::string(int count)> erase_characters;
+  std::function<std::string(int count)> move_right;
+  std::array<std::string, 256> glyphs;  // by CP866 byte, in the terminal's encoding
+};
+
+// The strings of xterm (and of most terminals today), with UTF-8 glyphs.
+TerminalCaps xterm_caps();
+
+class Renderer {
+ public:
+  explicit Renderer(TerminalCaps caps);
+
+  // What the terminal shows, its colours and its cursor are unknown from now on
+  // (at the start, after a stop, after something else drew on it).
+  void forget();
+
+  // The bytes that take the terminal from what it showed after the last update to
+  // `screen`: changed cells, the cursor, and a bell if one was rung since.
+  std::string update(const Screen& screen);
+
+  // Clears the terminal and writes `text` at a place of a screen that may be of
+  // any size; afterwards the terminal is unknown, as after forget().
+  std::string message(std::string_view text, int column, int row);
+
+ private:
+  // How a cell looks on this terminal. A blank's foreground, bold and blink
+  // cannot be seen, so they are left out (-1, false).
+  struct Look {
+    unsigned char ch = ' ';
+    signed char fg = -1, bg = -1;  // PC colours; -1 the terminal's own
+    bool bold = false, blink = false, reverse = false;
+    bool blank = true;
+    bool known = true;
+    bool operator==(const Look&) const = default;
+  };
+  struct Pen {
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+    bool known = false;
+  };
+
+  Look look_of(const Cell& cell) const;
+  bool fits_pen(const Look& look) const;
+  bool erasable(const Look& look) const;
+  void set_pen(const Look& look);
+  void append_sgr(const std::string& piece);
+  void move(int column, int row);
+  void put(int column, int row, const Look& look);
+  bool try_clear_screen(bool forced);
+  void draw_row(int row);
+
+  TerminalCaps caps_;
+  std::array<Look, kColumns * kRows> shown_{};
+  std::array<Look, kColumns * kRows> wanted_{};
+  Pen pen_;
+  int cursor_column_ = 0, cursor_row_ = 0;  // 0: unknown
+  int cursor_shown_ = -1;                   // -1 unknown, 0 hidden, 1 shown
+  std::uint64_t bells_seen_ = 0;
+  bool cleared_needed_ = true;
+  std::string out_;
+  std::size_t sgr_end_ = std::string::npos;  // where a colour change ends, to merge the next into
+};
+
+}  // namespace console
