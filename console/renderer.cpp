@@ -41,9 +41,9 @@ TerminalCaps xterm_caps() {
   caps.reverse = "\x1b[7m";
   caps.hide_cursor = "\x1b[?25l";
   caps.show_cursor = "\x1b[?12l\x1b[?25h";
-  caps.clear_screen = "\x1b[H\x1b[2J";
+  caps.erase_all = "\x1b[H\x1b[2J";
   caps.clear_to_line_end = "\x1b[K";
-  caps.bell = "\a";
+  caps.alert = "\a";
   caps.margins_off = "\x1b[?7l";
   caps.margins_on = "\x1b[?7h";
   caps.erase_uses_background = true;
@@ -90,12 +90,7 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
       look.reverse = bg != 0 && !caps_.reverse.empty();
       break;
   }
-  if (look.blank) {
-    // A blank shows only its background; which blank it is cannot be seen either.
-    look.ch = ' ';
-    look.fg = -1;
-    look.bold = look.blink = false;
-  }
+  if (look.blank) look.ch = ' ';  // which blank it is cannot be seen
   return look;
 }
 
@@ -103,6 +98,16 @@ bool Renderer::fits_pen(const Look& look) const {
   if (!pen_.known || pen_.bg != look.bg || pen_.reverse != look.reverse) return false;
   if (look.blank) return true;
   return pen_.fg == look.fg && pen_.bold == look.bold && pen_.blink == look.blink;
+}
+
+// Whether writing a cell again with the pen leaves it exactly as the terminal has it.
+bool Renderer::pen_keeps(const Look& shown) const {
+  return fits_pen(shown) && pen_.fg == shown.fg && pen_.bold == shown.bold && pen_.blink == shown.blink;
+}
+
+bool Renderer::changed(int column, int row) const {
+  const int i = index(column, row);
+  return i == cursor_cell_ ? !(shown_[i] == wanted_[i]) : !shown_[i].looks_like(wanted_[i]);
 }
 
 // Whether an erase leaves cells that look like this one.
@@ -126,11 +131,12 @@ void Renderer::append_sgr(const std::string& piece) {
 }
 
 void Renderer::set_pen(const Look& look) {
-  if (fits_pen(look)) return;
-  // What a blank cannot show, it keeps from the pen, so it costs nothing to change.
-  const bool keep = look.blank && pen_.known;
-  const bool bold = keep ? pen_.bold : look.bold;
-  const bool blink = keep ? pen_.blink : look.blink;
+  // A blank takes the pen as it is when its background fits: its foreground cannot be
+  // seen. When the pen changes anyway, it gets its own colours, which cost little more.
+  if (fits_pen(look) && (!look.blank || index(cursor_column_, cursor_row_) != cursor_cell_ ||
+                         pen_keeps(look)))
+    return;
+  const bool bold = look.bold, blink = look.blink;
   if (!pen_.known || (pen_.bold && !bold) || (pen_.blink && !blink) || (pen_.reverse && !look.reverse)) {
     // Attributes go off only all together.
     append_sgr(caps_.reset);
@@ -140,7 +146,7 @@ void Renderer::set_pen(const Look& look) {
   if (bold && !pen_.bold) append_sgr(caps_.bold), pen_.bold = true;
   if (blink && !pen_.blink) append_sgr(caps_.blink), pen_.blink = true;
   if (look.reverse && !pen_.reverse) append_sgr(caps_.reverse), pen_.reverse = true;
-  if (!look.blank && look.fg != pen_.fg && look.fg >= 0) {
+  if (look.fg != pen_.fg && look.fg >= 0) {
     append_sgr(caps_.foreground[look.fg]);
     pen_.fg = look.fg;
   }
@@ -165,7 +171,7 @@ void Renderer::move(int column, int row) {
       bool fits = true;
       for (int c = cursor_column_; c < column && fits; ++c) {
         const Look& look = shown_[index(c, row)];
-        fits = look.known && look == wanted_[index(c, row)] && fits_pen(look);
+        fits = look.looks_like(wanted_[index(c, row)]) && pen_keeps(look);
         if (fits) text += caps_.glyphs[look.ch];
       }
       if (fits && text.size() < best.size()) best = std::move(text);
@@ -184,14 +190,21 @@ void Renderer::put(int column, int row, const Look& look) {
   if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_off;
   out_ += caps_.glyphs[look.ch];
   if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_on;
-  shown_[index(column, row)] = look;
+  Look& held = shown_[index(column, row)];
+  held = look;
+  if (look.blank) {
+    // What the terminal holds there is the pen's.
+    held.fg = static_cast<signed char>(pen_.fg);
+    held.bold = pen_.bold;
+    held.blink = pen_.blink;
+  }
   ++cursor_column_;
   // Past the last column the cursor waits to wrap, or wrapped: where it is depends on the terminal.
   if (cursor_column_ > kColumns) cursor_column_ = cursor_row_ = 0;
 }
 
 bool Renderer::try_clear_screen(bool forced) {
-  if (caps_.clear_screen.empty()) return false;
+  if (caps_.erase_all.empty()) return false;
   // The blank most cells show is the one to clear with (erasable blanks are never reversed).
   std::array<int, 9> counts{};
   for (const Look& look : wanted_)
@@ -200,7 +213,7 @@ bool Renderer::try_clear_screen(bool forced) {
   const int best_count = *most;
   if (!forced) {
     int changed = 0;
-    for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i] == wanted_[i] ? 0 : 1;
+    for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i].looks_like(wanted_[i]) ? 0 : 1;
     // Only worth it when nearly everything changes to the same blank.
     if (best_count < kColumns * kRows * 3 / 4 || changed < kColumns * kRows / 2) return false;
   }
@@ -214,9 +227,10 @@ bool Renderer::try_clear_screen(bool forced) {
     pen_.known = true;
     blank.bg = -1;
   }
-  out_ += caps_.clear_screen;
+  out_ += caps_.erase_all;
   sgr_end_ = std::string::npos;
   if (!erasable(blank)) blank.known = false;  // cleared to colours no cell has
+  blank.fg = -2;  // whether an erase sets the foreground depends on the terminal
   shown_.fill(blank);
   cursor_column_ = cursor_row_ = 1;
   return true;
@@ -224,15 +238,15 @@ bool Renderer::try_clear_screen(bool forced) {
 
 void Renderer::draw_row(int row) {
   const auto wanted = [&](int c) -> const Look& { return wanted_[index(c, row)]; };
-  const auto changed = [&](int c) { return !(shown_[index(c, row)] == wanted(c)); };
   for (int column = 1; column <= kColumns; ++column) {
-    if (!changed(column)) continue;
+    if (!changed(column, row)) continue;
     const Look& look = wanted(column);
-    if (erasable(look)) {
+    if (erasable(look) && index(column, row) != cursor_cell_) {
       // A run of the same blank: erase it when that is cheaper than writing it.
       int end = column;
       int to_write = 0;
-      while (end <= kColumns && wanted(end) == look) to_write += changed(end) ? 1 : 0, ++end;
+      while (end <= kColumns && wanted(end).looks_like(look) && index(end, row) != cursor_cell_)
+        to_write += changed(end, row) ? 1 : 0, ++end;
       const bool to_line_end = end > kColumns && !caps_.clear_to_line_end.empty();
       std::string erase = to_line_end ? caps_.clear_to_line_end
                           : caps_.erase_characters ? caps_.erase_characters(end - column)
@@ -244,7 +258,11 @@ void Renderer::draw_row(int row) {
         set_pen(look);
         out_ += erase;
         sgr_end_ = std::string::npos;
-        for (int c = column; c < end; ++c) shown_[index(c, row)] = look;
+        for (int c = column; c < end; ++c) {
+          Look& held = shown_[index(c, row)];
+          held = look;
+          held.fg = -2;
+        }
         column = end - 1;
         continue;
       }
@@ -261,6 +279,9 @@ std::string Renderer::update(const Screen& screen) {
       wanted_[index(column, row)] = look_of(screen.cell(column, row));
 
   const bool visible = screen.cursor_visible();
+  const int cursor_column = std::clamp(screen.cursor_column(), 1, kColumns);
+  const int cursor_row = std::clamp(screen.cursor_row(), 1, kRows);
+  cursor_cell_ = visible ? index(cursor_column, cursor_row) : -1;
   if (!visible && cursor_shown_ != 0 && !caps_.hide_cursor.empty()) {
     out_ += caps_.hide_cursor;
     cursor_shown_ = 0;
@@ -270,7 +291,7 @@ std::string Renderer::update(const Screen& screen) {
   for (int row = 1; row <= kRows; ++row) draw_row(row);
 
   if (visible) {
-    move(std::clamp(screen.cursor_column(), 1, kColumns), std::clamp(screen.cursor_row(), 1, kRows));
+    move(cursor_column, cursor_row);
     if (cursor_shown_ != 1 && !caps_.show_cursor.empty()) {
       out_ += caps_.show_cursor;
       cursor_shown_ = 1;
@@ -279,7 +300,7 @@ std::string Renderer::update(const Screen& screen) {
   if (screen.bells() != bells_seen_) {
     // Bells rung between two updates sound once: a terminal runs them together anyway.
     bells_seen_ = screen.bells();
-    out_ += caps_.bell;
+    out_ += caps_.alert;
   }
   return std::move(out_);
 }
@@ -289,7 +310,7 @@ std::string Renderer::message(std::string_view text, int column, int row) {
   sgr_end_ = std::string::npos;
   out_ += caps_.hide_cursor;
   out_ += caps_.reset;
-  out_ += caps_.clear_screen;
+  out_ += caps_.erase_all;
   out_ += caps_.move_to(column, row);
   out_ += text;
   std::string result = std::move(out_);

@@ -25,9 +25,9 @@ struct TerminalCaps {
   std::string reset;  // all attributes off, the terminal's own colours
   std::string bold, blink, reverse;
   std::string hide_cursor, show_cursor;
-  std::string clear_screen;  // and home the cursor
+  std::string erase_all;  // and home the cursor
   std::string clear_to_line_end;
-  std::string bell;
+  std::string alert;
   std::string margins_off, margins_on;  // auto margins, around the bottom-right cell
   bool erase_uses_background = false;   // erased cells take the current background
   bool last_cell_scrolls = false;       // writing the bottom-right cell scrolls the screen
@@ -57,15 +57,19 @@ class Renderer {
   std::string message(std::string_view text, int column, int row);
 
  private:
-  // How a cell looks on this terminal. A blank's foreground, bold and blink
-  // cannot be seen, so they are left out (-1, false).
+  // How a cell looks on this terminal. A blank's foreground, bold and blink cannot
+  // be seen, except under the cursor, which takes the cell's foreground colour.
   struct Look {
     unsigned char ch = ' ';
-    signed char fg = -1, bg = -1;  // PC colours; -1 the terminal's own
+    signed char fg = -1, bg = -1;  // PC colours; -1 the terminal's own, -2 unknown
     bool bold = false, blink = false, reverse = false;
     bool blank = true;
     bool known = true;
     bool operator==(const Look&) const = default;
+    bool looks_like(const Look& o) const {
+      return known && o.known && ch == o.ch && bg == o.bg && reverse == o.reverse &&
+             (blank || (fg == o.fg && bold == o.bold && blink == o.blink));
+    }
   };
   struct Pen {
     int fg = -1, bg = -1;
@@ -75,6 +79,7 @@ class Renderer {
 
   Look look_of(const Cell& cell) const;
   bool fits_pen(const Look& look) const;
+  bool pen_keeps(const Look& shown) const;
   bool erasable(const Look& look) const;
   void set_pen(const Look& look);
   void append_sgr(const std::string& piece);
@@ -82,6 +87,7 @@ class Renderer {
   void put(int column, int row, const Look& look);
   bool try_clear_screen(bool forced);
   void draw_row(int row);
+  bool changed(int column, int row) const;
 
   TerminalCaps caps_;
   std::array<Look, kColumns * kRows> shown_{};
@@ -89,6 +95,7 @@ class Renderer {
   Pen pen_;
   int cursor_column_ = 0, cursor_row_ = 0;  // 0: unknown
   int cursor_shown_ = -1;                   // -1 unknown, 0 hidden, 1 shown
+  int cursor_cell_ = -1;                    // the cell under the visible cursor, if any
   std::uint64_t bells_seen_ = 0;
   bool cleared_needed_ = true;
   std::string out_;

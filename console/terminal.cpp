@@ -24,15 +24,13 @@
 
 #include "console/cp866.h"
 #include "console/keys.h"
+#include "console/renderer.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
 
 namespace console {
 
 namespace {
-
-// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
-int ansi_colour(int dos) { return (dos & 0b1010) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
 
 // A stand-in for a character the locale cannot show, so no cell is left blank.
 wchar_t ascii_stand_in(char32_t c) {
@@ -74,9 +72,11 @@ bool is_controlling_terminal(int fd) {
 class TerminalBackend final : public Backend {
  public:
   TerminalBackend(int tty, std::FILE* file, SCREEN* curses, TerminalStrings strings)
-      : tty_(tty), file_(file), curses_(curses), strings_(std::move(strings)) {
-    prepare_glyphs();
-    prepare_colours();
+      : tty_(tty),
+        file_(file),
+        curses_(curses),
+        strings_(std::move(strings)),
+        renderer_(load_caps(prepare_glyphs())) {
     query_size();
   }
 
@@ -105,12 +105,11 @@ class TerminalBackend final : public Backend {
  private:
   enum class Wait { Input, Signal, Timeout };
 
-  void prepare_glyphs();
-  void prepare_colours();
+  std::array<std::string, 256> prepare_glyphs();
   void query_size();
   void draw(const Screen& screen);
   void draw_notice();
-  void show_cursor(bool visible);
+  void send(const std::string& bytes);
   void handle_signals(const Screen& screen);
   void suspend();
   Wait wait(const Screen& screen, int timeout_ms);
@@ -124,18 +123,10 @@ class TerminalBackend final : public Backend {
   TerminalStrings strings_;
   const HighHalf* high_half_ = nullptr;
   HighHalf high_half_table_{};
-
-  std::array<wchar_t, 256> glyphs_{};
-  std::array<attr_t, 256> attrs_{};
-  std::array<short, 256> pairs_{};
-
-  // What ncurses holds already, so only changed cells are handed to it.
-  std::array<Cell, kColumns * kRows> shown_{};
-  bool shown_valid_ = false;
+  // ncurses sets the terminal up and gives it back; the screen itself is drawn here,
+  // from what the terminal already shows.
+  Renderer renderer_;
   bool notice_shown_ = false;
-  std::uint64_t bells_seen_ = 0;
-  int cursor_ = -1;  // as ncurses has it: -1 unknown, 0 hidden, 1 shown
-  int cursor_at_ = -1;  // the cell the shown cursor was last put on
   int rows_ = 0, columns_ = 0;
 
   const Screen* presented_ = nullptr;  // to paint again while standard input is awaited
@@ -144,10 +135,15 @@ class TerminalBackend final : public Backend {
   long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
 };
 
-void TerminalBackend::prepare_glyphs() {
+std::array<std::string, 256> TerminalBackend::prepare_glyphs() {
+  std::array<std::string, 256> glyphs;
   for (int b = 0; b < 256; ++b) {
     const char32_t c = kCp866[b];
-    glyphs_[b] = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
+    const wchar_t wc = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes, wc, &state);
+    glyphs[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
   }
   if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
     // A single-byte locale: typed bytes of the high half are characters of its set.
@@ -157,37 +153,7 @@ void TerminalBackend::prepare_glyphs() {
     }
     high_half_ = &high_half_table_;
   }
-}
-
-void TerminalBackend::prepare_colours() {
-  const bool colour = has_colors() && start_color() == OK;
-  const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
-  // Pairs count from 1 when there are enough; otherwise light gray on black takes
-  // pair 0, which ncurses then takes as white on black.
-  const int eight_offset = colour && COLOR_PAIRS > 64 ? 1 : 0;
-  // Pair 0 unused: the terminal's own colours make the reset after an update short.
-  if (sixteen || eight_offset) use_default_colors();
-  for (int a = 0; a < 256; ++a) {
-    const int fg = a & 15, bg = (a >> 4) & 7;
-    attr_t attr = (a & 0x80) ? A_BLINK : A_NORMAL;
-    int pair = 0;
-    if (sixteen) {
-      pair = bg * 16 + fg + 1;
-      if (a < 128) init_pair(static_cast<short>(pair), static_cast<short>(ansi_colour(fg)),
-                             static_cast<short>(ansi_colour(bg)));
-    } else if (colour) {
-      if (fg & 8) attr |= A_BOLD;
-      pair = eight_offset ? bg * 8 + (fg & 7) + 1 : (bg * 8 + (fg & 7)) ^ 7;
-      if (a < 128 && pair != 0)
-        init_pair(static_cast<short>(pair), static_cast<short>(ansi_colour(fg & 7)),
-                  static_cast<short>(ansi_colour(bg)));
-    } else {
-      if (fg & 8) attr |= A_BOLD;
-      if (bg != 0) attr |= A_REVERSE;
-    }
-    attrs_[a] = attr;
-    pairs_[a] = static_cast<short>(pair);
-  }
+  return glyphs;
 }
 
 void TerminalBackend::query_size() {
@@ -199,12 +165,14 @@ void TerminalBackend::query_size() {
   columns_ = COLS;
 }
 
-void TerminalBackend::show_cursor(bool visible) {
-  if (cursor_ == static_cast<int>(visible)) return;
-  curs_set(visible ? 1 : 0);
-  // A hidden cursor need not be put anywhere after an update.
-  leaveok(stdscr, visible ? FALSE : TRUE);
-  cursor_ = visible;
+void TerminalBackend::send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(tty_, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;  // a vanished terminal is noticed at the next wait
+    done += static_cast<std::size_t>(w);
+  }
 }
 
 void TerminalBackend::draw(const Screen& screen) {
@@ -212,41 +180,7 @@ void TerminalBackend::draw(const Screen& screen) {
     if (!notice_shown_) draw_notice();
     return;
   }
-  bool changed = !shown_valid_;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = screen.cell(column, row);
-      Cell& held = shown_[(row - 1) * kColumns + (column - 1)];
-      if (shown_valid_ && cell == held) continue;
-      held = cell;
-      changed = true;
-      const wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
-      cchar_t c;
-      setcchar(&c, text, attrs_[cell.attr], pairs_[cell.attr], nullptr);
-      // The bottom-right cell reports an error for the cursor it cannot advance; it is drawn.
-      mvwadd_wch(stdscr, row - 1, column - 1, &c);
-    }
-  }
-  shown_valid_ = true;
-  const bool visible = screen.cursor_visible();
-  if (visible) {
-    leaveok(stdscr, FALSE);
-    const int at = (screen.cursor_row() - 1) * kColumns + (screen.cursor_column() - 1);
-    if (at != cursor_at_ || cursor_ != 1) changed = true;
-    cursor_at_ = at;
-    wmove(stdscr, screen.cursor_row() - 1, screen.cursor_column() - 1);
-  } else {
-    show_cursor(false);
-  }
-  if (changed) {
-    wnoutrefresh(stdscr);
-    doupdate();
-  }
-  if (visible) show_cursor(true);
-  if (screen.bells() != bells_seen_) {
-    bells_seen_ = screen.bells();
-    beep();
-  }
+  send(renderer_.update(screen));
 }
 
 void TerminalBackend::draw_notice() {
@@ -261,15 +195,8 @@ void TerminalBackend::draw_notice() {
       break;
     }
   }
-  show_cursor(false);
-  werase(stdscr);
-  wattrset(stdscr, A_NORMAL);
-  mvwaddnstr(stdscr, rows_ / 2, (columns_ - static_cast<int>(text.size())) / 2, text.c_str(),
-             columns_);
-  wnoutrefresh(stdscr);
-  doupdate();
+  send(renderer_.message(text, (columns_ - static_cast<int>(text.size())) / 2 + 1, rows_ / 2 + 1));
   notice_shown_ = true;
-  shown_valid_ = false;
 }
 
 void TerminalBackend::suspend() {
@@ -279,10 +206,7 @@ void TerminalBackend::suspend() {
   if (!strings_.enter.empty()) {
     [[maybe_unused]] const ssize_t n = ::write(tty_, strings_.enter.data(), strings_.enter.size());
   }
-  // What we sent on the way out left a visible cursor and plain colours.
-  cursor_ = -1;
-  curs_set(1);
-  cursor_ = 1;
+  renderer_.forget();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -302,14 +226,12 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   query_size();
   if (rows_ == old_rows && columns_ == old_columns && !continued) return;
   // What the terminal shows is unknown now: paint it all, the notice too.
-  clearok(curscr, TRUE);
+  renderer_.forget();
   if (!fits()) {
     draw_notice();
     return;
   }
   notice_shown_ = false;
-  shown_valid_ = false;
-  cursor_at_ = -1;
   draw(screen);
 }
 

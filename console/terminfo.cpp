@@ -7,11 +7,43 @@ namespace console {
 
 namespace {
 
-std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+const char* raw_capability(const char* name) {
+  // tigetstr is declared taking a plain char* in older headers.
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
   return s;
 }
+
+std::string capability(const char* name) {
+  const char* s = raw_capability(name);
+  return s ? s : "";
+}
+
+std::string* expand_target = nullptr;
+
+int put_byte(int c) {
+  expand_target->push_back(static_cast<char>(c));
+  return c;
+}
+
+// The bytes to send for a string of the description, its padding worked out.
+std::string expand(const char* s) {
+  std::string out;
+  if (s == nullptr) return out;
+  expand_target = &out;
+  tputs(s, 1, put_byte);
+  expand_target = nullptr;
+  return out;
+}
+
+std::string with_parameters(const std::string& format, int a, int b = 0) {
+  return format.empty() ? std::string() : expand(tiparm(format.c_str(), a, b));
+}
+
+// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
+int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 }  // namespace
 
@@ -40,6 +72,47 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     return false;
   }
   return true;
+}
+
+TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
+  TerminalCaps caps;
+  caps.glyphs = glyphs;
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  const std::string setaf = capability("setaf"), setab = capability("setab");
+  const std::string setf = capability("setf"), setb = capability("setb");
+  // setaf counts colours the ANSI way; the older setf the PC way.
+  const bool ansi = !setaf.empty() && !setab.empty();
+  const bool pc = !ansi && !setf.empty() && !setb.empty();
+  if (colours >= 8 && (ansi || pc)) {
+    caps.colours = colours >= 16 ? TerminalCaps::Colours::Sixteen : TerminalCaps::Colours::Eight;
+    const int reach = colours >= 16 ? 16 : 8;
+    for (int i = 0; i < reach; ++i)
+      caps.foreground[i] = ansi ? with_parameters(setaf, ansi_colour(i)) : with_parameters(setf, i);
+    for (int i = 0; i < 8; ++i)
+      caps.background[i] = ansi ? with_parameters(setab, ansi_colour(i)) : with_parameters(setb, i);
+  } else {
+    caps.colours = TerminalCaps::Colours::None;
+  }
+  caps.reset = expand(raw_capability("sgr0"));
+  caps.bold = expand(raw_capability("bold"));
+  caps.blink = expand(raw_capability("blink"));
+  caps.reverse = expand(raw_capability("rev"));
+  caps.hide_cursor = expand(raw_capability("civis"));
+  caps.show_cursor = expand(raw_capability("cnorm"));
+  caps.erase_all = expand(raw_capability("clear"));
+  caps.clear_to_line_end = expand(raw_capability("el"));
+  caps.alert = expand(raw_capability("bel"));
+  if (caps.alert.empty()) caps.alert = expand(raw_capability("flash"));
+  caps.erase_uses_background = flag("bce");
+  caps.last_cell_scrolls = flag("am") && !flag("xenl");
+  caps.margins_off = expand(raw_capability("rmam"));
+  caps.margins_on = expand(raw_capability("smam"));
+  if (caps.margins_on.empty()) caps.margins_off.clear();
+  const std::string cup = capability("cup"), ech = capability("ech"), cuf = capability("cuf");
+  caps.move_to = [cup](int column, int row) { return with_parameters(cup, row - 1, column - 1); };
+  if (!ech.empty()) caps.erase_characters = [ech](int count) { return with_parameters(ech, count); };
+  if (!cuf.empty()) caps.move_right = [cuf](int count) { return with_parameters(cuf, count); };
+  return caps;
 }
 
 }  // namespace console

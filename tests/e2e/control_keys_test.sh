@@ -5,10 +5,10 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
 wait_still '< Enter >'
-before=$(capture -e)
+before=$(screen_state)
 keys C-c C-z 'C-\' C-s Escape Up Home F1
 wait_still
-expect_eq "the menu unchanged" "$before" "$(capture -e)"
+expect_eq "the menu unchanged" "$before" "$(screen_state)"
 kill -0 "$(program_pid)" || fail "the program is gone"
 [ ! -f "$WORK/stopped" ] || fail "the program stopped"
 

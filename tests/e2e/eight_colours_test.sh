@@ -8,7 +8,7 @@ expect_eq "TERM in the program" xterm "$(tr '\0' '\n' </proc/"$(program_pid)"/en
 runs=$(colour_runs)
 expect_eq "menu colours" "10:0/2 34:0/7 36:7/7" "$(sed -n 1p <<<"$runs")"
 expect_eq "shade colours" "80:4/7" "$(sed -n 2p <<<"$runs")"
-expect_eq "status colours" "1:4/7 30:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
+expect_eq "status colours" "31:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
 keys Left
 wait_still
 # The exit item highlighted: the blocks take its green background.

@@ -15,7 +15,7 @@ runs=$(colour_runs)
 expect_eq "menu colours: black on green, black on gray, gray blocks" \
   "10:0/2 34:0/7 36:7/7" "$(sed -n 1p <<<"$runs")"
 for r in $(seq 2 24); do expect_eq "shade colours row $r" "80:4/7" "$(sed -n "${r}p" <<<"$runs")"; done
-expect_eq "status colours: red text, blue key name" "1:4/7 30:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
+expect_eq "status colours: red text, blue key name" "31:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
 
 expect_eq "cursor hidden" 0 "$(pane_flag cursor_flag)"
 expect_eq "on the alternate screen" 1 "$(pane_flag alternate_on)"

@@ -129,7 +129,7 @@ expect_eq() {  # what, expected, actual
 # with ANSI colour numbers (0-15) or d for the terminal's default; with "visible",
 # a cell's background alone when it is blank, else its character, b when bold, and
 # fg/bg.
-sgr_cells() {  # [visible]
+sgr_cells() {  # [visible|blanks]
   local mode=${1:-colours} fg=d bg=d bold="" line tok out p params i j ch
   while IFS= read -r line; do
     out=""
@@ -156,7 +156,9 @@ sgr_cells() {  # [visible]
       fi
       for ((j = 0; j < ${#tok}; j++)); do
         ch=${tok:j:1}
-        if [ "$mode" != visible ]; then
+        if [ "$mode" = blanks ] && [ "$ch" = " " ]; then
+          out+="_/$bg "
+        elif [ "$mode" != visible ]; then
           out+="$fg/$bg "
         elif [ "$ch" = " " ]; then
           out+="$bg "
@@ -172,26 +174,38 @@ sgr_cells() {  # [visible]
 # The pane's colours, one line a row, one fg/bg word a cell. Trailing blanks are not listed.
 pane_cells() { capture -e | sgr_cells; }
 
-# Runs of equal colours in each row: count:fg/bg. With "bg", backgrounds only
-# (the foreground of a blank cannot be seen, and terminals erase blanks with none).
+# Runs of equal colours in each row: count:fg/bg. The foreground of a blank cannot
+# be seen (and terminals erase blanks with none), so a blank joins the run of its
+# background on either side; a run of blanks alone shows "_" for its foreground.
+# With "bg", backgrounds only.
 colour_runs() {
-  local mode=${1:-} line word key prev n out
-  pane_cells | while IFS= read -r line; do
-    out="" prev="" n=0
+  local mode=${1:-} line word fg bg run_fg run_bg n out
+  capture -e | sgr_cells blanks | while IFS= read -r line; do
+    out="" run_fg="" run_bg="" n=0
     for word in $line; do
-      key=$word
-      [ "$mode" != bg ] || key=${word#*/}
-      if [ "$key" = "$prev" ]; then
+      fg=${word%/*} bg=${word#*/}
+      [ "$mode" != bg ] || fg=_
+      if [ -n "$run_bg" ] && [ "$bg" = "$run_bg" ] &&
+        { [ "$fg" = _ ] || [ "$run_fg" = _ ] || [ "$fg" = "$run_fg" ]; }; then
         n=$((n + 1))
+        [ "$fg" = _ ] || run_fg=$fg
       else
-        [ -z "$prev" ] || out+="$n:$prev "
-        prev=$key n=1
+        if [ -n "$run_bg" ]; then
+          if [ "$mode" = bg ]; then out+="$n:$run_bg "; else out+="$n:$run_fg/$run_bg "; fi
+        fi
+        run_fg=$fg run_bg=$bg n=1
       fi
     done
-    [ -z "$prev" ] || out+="$n:$prev"
+    if [ -n "$run_bg" ]; then
+      if [ "$mode" = bg ]; then out+="$n:$run_bg"; else out+="$n:$run_fg/$run_bg"; fi
+    fi
     printf '%s\n' "$out"
   done
 }
+
+# What can be seen: the text and the colour runs. Two ways of drawing the same
+# screen can leave different escapes in a capture, so compare this instead.
+screen_state() { capture; colour_runs; }
 
 # The colours of one cell: row and column from 1.
 colour_at() { pane_cells | sed -n "${1}p" | cut -d' ' -f"$2"; }

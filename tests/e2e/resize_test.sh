@@ -5,13 +5,13 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
 wait_still '< Enter >'
-before=$(capture -e)
+before=$(screen_state)
 
 shrink_to_notice
 
 tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'
-expect_eq "the same screen after the resize" "$before" "$(capture -e)"
+expect_eq "the same screen after the resize" "$before" "$(screen_state)"
 
 # Larger is fine: the screen stays at the top-left corner.
 tm resize-window -t e2e -x 100 -y 30

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
 wait_still '< Enter >'
-before=$(capture -e)
+before=$(screen_state)
 pid=$(program_pid)
 
 stop_program
@@ -14,12 +14,12 @@ expect_eq "the user's screen while stopped" "marker-before-start" "$(row 1)"
 : > "$WORK/resume"
 wait_flag alternate_on 1
 wait_still '< Enter >'
-expect_eq "the whole screen again" "$before" "$(capture -e)"
+expect_eq "the whole screen again" "$before" "$(screen_state)"
 expect_eq "cursor hidden again" 0 "$(pane_flag cursor_flag)"
 keys Right
 wait_still
 expect_eq "keys work after the stop" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
-moved=$(capture -e)
+moved=$(screen_state)
 
 # SIGSTOP cannot be caught; whatever the shell writes meanwhile is painted over.
 kill -STOP "$pid"
@@ -28,7 +28,7 @@ printf '\033[H\033[2Jscribbled over while stopped\n' > "$(pane_flag pane_tty)"
 wait_still 'scribbled'
 : > "$WORK/resume"
 wait_still '< Enter >'
-expect_eq "the whole screen after SIGSTOP" "$moved" "$(capture -e)"
+expect_eq "the whole screen after SIGSTOP" "$moved" "$(screen_state)"
 
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"

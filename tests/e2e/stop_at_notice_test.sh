@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
 wait_still '< Enter >'
-before=$(capture -e)
+before=$(screen_state)
 shrink_to_notice
 stop_program
 : > "$WORK/resume"
@@ -14,7 +14,7 @@ wait_still 'Need 80x25, now 60x20'
 expect_eq "the notice after the stop" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
 tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'
-expect_eq "the whole screen once it fits" "$before" "$(capture -e)"
+expect_eq "the whole screen once it fits" "$before" "$(screen_state)"
 keys Right
 wait_still
 expect_eq "keys work" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"

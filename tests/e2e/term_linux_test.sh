@@ -11,7 +11,7 @@ expect_eq "status line" " Выберите пункт меню и нажмите
 runs=$(colour_runs)
 expect_eq "menu colours" "10:0/2 34:0/7 36:7/7" "$(sed -n 1p <<<"$runs")"
 expect_eq "shade colours" "80:4/7" "$(sed -n 12p <<<"$runs")"
-expect_eq "status colours" "1:4/7 30:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
+expect_eq "status colours" "31:1/7 9:4/7" "$(sed -n 25p <<<"$runs")"
 expect_eq "no second screen" 0 "$(pane_flag alternate_on)"
 
 keys Enter
