@@ -170,11 +170,21 @@ void Renderer::move(int column, int row) {
       std::string text;
       bool fits = true;
       for (int c = cursor_column_; c < column && fits; ++c) {
-        const Look& look = shown_[index(c, row)];
-        fits = look.looks_like(wanted_[index(c, row)]) && pen_keeps(look);
+        const int i = index(c, row);
+        const Look& look = shown_[i];
+        // A blank may take the pen's foreground, but not under the cursor.
+        fits = look.looks_like(wanted_[i]) && fits_pen(look) && (i != cursor_cell_ || pen_keeps(look));
         if (fits) text += caps_.glyphs[look.ch];
       }
-      if (fits && text.size() < best.size()) best = std::move(text);
+      if (fits && text.size() < best.size()) {
+        for (int c = cursor_column_; c < column; ++c) {
+          Look& held = shown_[index(c, row)];
+          held.fg = static_cast<signed char>(pen_.fg);
+          held.bold = pen_.bold;
+          held.blink = pen_.blink;
+        }
+        best = std::move(text);
+      }
     }
   }
   out_ += best;

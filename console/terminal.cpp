@@ -410,14 +410,9 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   signals::arm();
   set_term(curses);
   enter_raw_modes(tty);
-  // Until it has once been ended and resumed, ncurses writes out after every cursor
-  // move, so an update reached the terminal in dozens of writes. Resumed before
-  // colours start, it sends no palette reset.
-  endwin();
+  // ncurses holds what takes the terminal over (the second screen, its modes) until
+  // an update sends it; from here on the renderer draws.
   doupdate();
-  // Keys are read here, not by ncurses: it must never hold back an update for them.
-  typeahead(-1);
-  intrflush(stdscr, FALSE);
   return std::make_unique<TerminalBackend>(tty, file, curses, std::move(strings));
 }
 
