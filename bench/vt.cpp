@@ -138,6 +138,7 @@ void Terminal::feed(std::string_view bytes) {
         } else if (b == 'c') {
           clear_all();
           pen_ = Cell{};
+          cursor_visible_ = true;
         }
         break;
       case State::Charset:
@@ -178,10 +179,14 @@ void Terminal::print(char32_t c) {
   cell = pen_;
   cell.ch = c;
   last_printed_ = c;
-  if (column_ == kColumns)
-    wrap_pending_ = true;
-  else
+  if (column_ < kColumns) {
     ++column_;
+  } else if (quirks_.wraps_at_once && autowrap_) {
+    column_ = 1;
+    line_feed();
+  } else {
+    wrap_pending_ = true;
+  }
 }
 
 void Terminal::line_feed() {
@@ -204,8 +209,7 @@ void Terminal::scroll_up(int top, int bottom, int count) {
   for (; count > 0; --count) {
     for (int r = top; r < bottom; ++r)
       for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r + 1)];
-    Cell blank;
-    blank.bg = pen_.bg;
+    const Cell blank = this->blank();
     for (int c = 1; c <= kColumns; ++c) cells_[index(c, bottom)] = blank;
   }
 }
@@ -214,16 +218,20 @@ void Terminal::scroll_down(int top, int bottom, int count) {
   for (; count > 0; --count) {
     for (int r = bottom; r > top; --r)
       for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r - 1)];
-    Cell blank;
-    blank.bg = pen_.bg;
+    const Cell blank = this->blank();
     for (int c = 1; c <= kColumns; ++c) cells_[index(c, top)] = blank;
   }
 }
 
-// Erases with the current background, as xterm does.
-void Terminal::erase(int from_column, int from_row, int to_column, int to_row) {
+// What erasing leaves: the current background, as xterm has it, or the default one.
+Terminal::Cell Terminal::blank() const {
   Cell blank;
-  blank.bg = pen_.bg;
+  if (quirks_.erase_uses_background) blank.bg = pen_.bg;
+  return blank;
+}
+
+void Terminal::erase(int from_column, int from_row, int to_column, int to_row) {
+  const Cell blank = this->blank();
   for (int i = index(from_column, from_row); i <= index(to_column, to_row); ++i) cells_[i] = blank;
 }
 
@@ -232,6 +240,7 @@ void Terminal::csi(char final, bool private_mode) {
     if (final == 'h' || final == 'l') {
       for (int mode : split(params_)) {
         if (mode == 7) autowrap_ = final == 'h';
+        if (mode == 25) cursor_visible_ = final == 'h';
         if (mode == 1049 || mode == 47 || mode == 1047) clear_all();
       }
     }
@@ -290,8 +299,7 @@ void Terminal::csi(char final, bool private_mode) {
       break;
     case '@':
     case 'P': {
-      Cell blank;
-      blank.bg = pen_.bg;
+      const Cell blank = this->blank();
       auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(kColumns, row_) + 1;
       const int count = std::min<int>(n, static_cast<int>(end - first));
       if (final == 'P') {

@@ -19,9 +19,19 @@ class Terminal {
     bool blink = false, reverse = false, bold = false;
   };
 
-  Terminal() { clear_all(); }
+  // Where other terminals differ from xterm, for renderers that are told so.
+  struct Quirks {
+    bool erase_uses_background = true;  // erased and scrolled-in cells take the pen's background
+    bool wraps_at_once = false;         // the last column wraps (and may scroll) as it is written
+  };
+
+  Terminal() : Terminal(Quirks{}) {}
+  explicit Terminal(Quirks quirks) : quirks_(quirks) { clear_all(); }
   void feed(std::string_view bytes);
   const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
+  int cursor_column() const { return column_; }
+  int cursor_row() const { return row_; }
+  bool cursor_visible() const { return cursor_visible_; }
 
   // Where it differs from what the PC screen shows: empty when it does not, else
   // the first differing cell described. A blank's foreground is not looked at;
@@ -40,11 +50,14 @@ class Terminal {
   void csi(char final, bool private_mode);
   void sgr();
   int param(std::size_t i, int fallback) const;
+  Cell blank() const;
 
+  Quirks quirks_;
   std::array<Cell, console::kColumns * console::kRows> cells_{};
   Cell pen_;
   int column_ = 1, row_ = 1, saved_column_ = 1, saved_row_ = 1;
   bool wrap_pending_ = false, autowrap_ = true, insert_ = false, line_graphics_ = false;
+  bool cursor_visible_ = true;
   int top_ = 1, bottom_ = console::kRows;
   char32_t last_printed_ = ' ';
 

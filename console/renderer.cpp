@@ -53,6 +53,7 @@ TerminalCaps xterm_caps() {
   };
   caps.erase_characters = [](int count) { return "\x1b[" + std::to_string(count) + "X"; };
   caps.move_right = [](int count) { return "\x1b[" + std::to_string(count) + "C"; };
+  caps.step_left = "\b";
   for (int b = 0; b < 256; ++b) caps.glyphs[b] = to_utf8(kCp866[b]);
   return caps;
 }
@@ -159,6 +160,14 @@ void Renderer::set_pen(const Look& look) {
 void Renderer::move(int column, int row) {
   if (cursor_row_ == row && cursor_column_ == column) return;
   std::string best = caps_.move_to(column, row);
+  if (cursor_row_ == row && cursor_column_ != 0 && column < cursor_column_ && !caps_.step_left.empty()) {
+    // Back over what was just written, as after an echoed character.
+    const auto back = static_cast<std::size_t>(cursor_column_ - column);
+    if (back * caps_.step_left.size() < best.size()) {
+      best.clear();
+      for (std::size_t i = 0; i < back; ++i) best += caps_.step_left;
+    }
+  }
   if (cursor_row_ == row && cursor_column_ != 0 && column > cursor_column_) {
     const int gap = column - cursor_column_;
     if (caps_.move_right) {

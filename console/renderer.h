@@ -34,6 +34,7 @@ struct TerminalCaps {
   std::function<std::string(int column, int row)> move_to;  // counted from 1; required
   std::function<std::string(int count)> erase_characters;
   std::function<std::string(int count)> move_right;
+  std::string step_left;  // one column to the left
   std::array<std::string, 256> glyphs;  // by CP866 byte, in the terminal's encoding
 };
 

@@ -112,6 +112,7 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   caps.move_to = [cup](int column, int row) { return with_parameters(cup, row - 1, column - 1); };
   if (!ech.empty()) caps.erase_characters = [ech](int count) { return with_parameters(ech, count); };
   if (!cuf.empty()) caps.move_right = [cuf](int count) { return with_parameters(cuf, count); };
+  caps.step_left = expand(raw_capability("cub1"));
   return caps;
 }
 

@@ -1,0 +1,732 @@
+// The renderer against an emulated terminal: whatever the screen goes through, the
+// bytes it sends make the terminal show that screen, with the cursor in its place,
+// and they stay few.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/cost.h"
+#include "bench/vt.h"
+#include "console/cp866.h"
+#include "console/screen.h"
+
+namespace {
+
+using console::kColumns;
+using console::kRows;
+using console::Renderer;
+using console::Screen;
+using console::TerminalCaps;
+using namespace console::literals;
+
+// Escapes spelled out, so that a failure shows what was sent.
+std::string spelled(std::string_view bytes, std::size_t limit = 600) {
+  std::string out;
+  for (unsigned char b : bytes.substr(0, limit)) {
+    if (b == 0x1B) {
+      out += "\\e";
+    } else if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  if (bytes.size() > limit) out += "... (" + std::to_string(bytes.size()) + " bytes)";
+  return out;
+}
+
+// A test's name from its case's description: its letters and digits.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+}
+
+// ---- Terminals: what the renderer is told, and the emulator that plays it ----
+
+struct Variant {
+  const char* name;
+  std::function<TerminalCaps()> caps;
+  bench::Terminal::Quirks quirks;
+  bool last_cell_unwritable = false;  // the renderer may leave the bottom-right cell as it was
+};
+
+TerminalCaps eight_colours() {
+  TerminalCaps caps = console::xterm_caps();
+  caps.colours = TerminalCaps::Colours::Eight;
+  for (int i = 8; i < 16; ++i) caps.foreground[i].clear();  // bright is bold on a dark colour
+  return caps;
+}
+
+TerminalCaps last_cell_scrolls(bool margins) {
+  TerminalCaps caps = console::xterm_caps();
+  caps.last_cell_scrolls = true;
+  if (!margins) caps.margins_off.clear(), caps.margins_on.clear();
+  return caps;
+}
+
+TerminalCaps without_erases_and_steps() {
+  TerminalCaps caps = console::xterm_caps();
+  caps.erase_characters = nullptr;
+  caps.move_right = nullptr;
+  caps.erase_all.clear();
+  return caps;
+}
+
+TerminalCaps erase_to_default_colours() {
+  TerminalCaps caps = console::xterm_caps();
+  caps.erase_uses_background = false;
+  return caps;
+}
+
+// A reset that is a plain colour change, so it can be joined to its neighbours.
+TerminalCaps plain_reset() {
+  TerminalCaps caps = console::xterm_caps();
+  caps.reset = "\x1b[0m";
+  return caps;
+}
+
+TerminalCaps poorest() {
+  TerminalCaps caps = eight_colours();
+  caps.last_cell_scrolls = true;
+  caps.erase_uses_background = false;
+  caps.erase_characters = nullptr;
+  caps.move_right = nullptr;
+  caps.erase_all.clear();
+  caps.clear_to_line_end.clear();
+  return caps;
+}
+
+const std::vector<Variant>& variants() {
+  static const std::vector<Variant> all = {
+      {"xterm", console::xterm_caps, {}, false},
+      {"eight_colours", eight_colours, {}, false},
+      {"last_cell_scrolls", [] { return last_cell_scrolls(true); }, {.wraps_at_once = true}, false},
+      {"last_cell_scrolls_no_margins",
+       [] { return last_cell_scrolls(false); },
+       {.wraps_at_once = true},
+       true},
+      {"without_erases_and_steps", without_erases_and_steps, {}, false},
+      {"erase_to_default_colours", erase_to_default_colours, {.erase_uses_background = false}, false},
+      {"plain_reset", plain_reset, {}, false},
+      {"poorest", poorest, {.erase_uses_background = false, .wraps_at_once = true}, false},
+  };
+  return all;
+}
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+bool blank_byte(unsigned char ch) { return console::kCp866[ch] == U' ' || console::kCp866[ch] == 0xA0; }
+
+// A renderer and the terminal it draws on.
+struct Player {
+  explicit Player(const Variant& v) : variant(v), renderer(v.caps()), terminal(v.quirks) {}
+
+  std::string show(const Screen& screen) {
+    std::string bytes = renderer.update(screen);
+    terminal.feed(bytes);
+    return bytes;
+  }
+
+  // Whether the terminal shows the screen: its cells, the cursor where the screen has it
+  // and as visible, and under a visible cursor even a blank's foreground, which the
+  // cursor takes on.
+  testing::AssertionResult shows(const Screen& screen) const {
+    const std::string difference = terminal.difference(screen);
+    if (!difference.empty() &&
+        !(variant.last_cell_unwritable && difference.starts_with("column 80, row 25:")))
+      return testing::AssertionFailure() << difference;
+    if (terminal.cursor_visible() != screen.cursor_visible())
+      return testing::AssertionFailure()
+             << "cursor visible " << terminal.cursor_visible() << ", should be " << screen.cursor_visible();
+    if (!screen.cursor_visible()) return testing::AssertionSuccess();
+    const int column = screen.cursor_column(), row = screen.cursor_row();
+    if (terminal.cursor_column() != column || terminal.cursor_row() != row)
+      return testing::AssertionFailure()
+             << "cursor at " << terminal.cursor_column() << "," << terminal.cursor_row() << ", should be at "
+             << column << "," << row;
+    const console::Cell& want = screen.cell(column, row);
+    if (blank_byte(want.ch) && !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
+      const bench::Terminal::Cell& got = terminal.cell(column, row);
+      int fg = got.fg < 0 ? 7 : got.fg;
+      if (got.bold && fg < 8) fg += 8;
+      if (fg != ansi_colour(want.attr & 15))
+        return testing::AssertionFailure() << "the blank under the cursor has foreground " << fg
+                                           << ", should be " << ansi_colour(want.attr & 15);
+    }
+    return testing::AssertionSuccess();
+  }
+
+  const Variant& variant;
+  Renderer renderer;
+  bench::Terminal terminal;
+};
+
+// ---- Random screens ----
+
+// Seeded sequences of what a program does to the screen, its odd corners included.
+class Scribbler {
+ public:
+  explicit Scribbler(unsigned seed) : rng_(seed) {}
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+
+  unsigned char byte() {
+    switch (pick(0, 9)) {
+      case 0:
+        return ' ';
+      case 1:
+        return chance(50) ? 0x00 : 0xFF;  // blanks that are not spaces
+      case 2:
+        return static_cast<unsigned char>(pick(0xB0, 0xDF));  // shades and box lines
+      case 3:
+        return static_cast<unsigned char>(chance(60) ? pick(0x80, 0xAF) : pick(0xE0, 0xF7));  // Cyrillic
+      case 4:
+        // Pictures on low bytes, and the few bytes put() acts on (bell, backspace, CR, LF).
+        return static_cast<unsigned char>(chance(85) ? pick(1, 31) : 0x7F);
+      case 5:
+        return static_cast<unsigned char>(pick(0xF8, 0xFE));
+      default:
+        return static_cast<unsigned char>(pick(0x21, 0x7E));
+    }
+  }
+
+  std::string bytes(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>(byte());
+    return out;
+  }
+
+  void colours(Screen& s) {
+    s.textcolor(pick(0, 15) | (chance(15) ? 0x80 : 0));
+    if (chance(60)) s.textbackground(pick(0, 7));
+  }
+
+  void step(Screen& s) {
+    switch (pick(0, 14)) {
+      case 0: {  // a window, now and then one the screen refuses
+        const int left = pick(0, kColumns), top = pick(0, kRows);
+        s.window(left, top, left + pick(-1, 40), top + pick(-1, 12));
+        break;
+      }
+      case 1:  // the whole screen, or a window against its right or bottom edge
+        s.window(chance(50) ? 1 : pick(1, kColumns), chance(50) ? 1 : pick(1, kRows), kColumns - pick(0, 1),
+                 kRows - pick(0, 1));
+        break;
+      case 2:
+        colours(s);
+        s.clrscr();
+        break;
+      case 3:
+        s.gotoxy(pick(0, 81), pick(0, 26));
+        break;
+      case 4:
+      case 5:
+        colours(s);
+        break;
+      case 6:
+      case 7:
+        s.write(bytes(pick(1, 30)));
+        break;
+      case 8:
+        s.write(bytes(pick(60, 200)));  // wraps, and at a window's bottom scrolls it
+        break;
+      case 9:
+        s.poke(pick(kColumns - 2, kColumns + 1), pick(kRows - 2, kRows + 1), byte());
+        break;
+      case 10: {  // the bottom-right cell of the whole screen, which scrolls it
+        s.window(1, 1, kColumns, kRows);
+        s.gotoxy(kColumns, kRows);
+        s.put(byte());
+        break;
+      }
+      case 11:
+        s.set_cursor_visible(chance(60));
+        break;
+      case 12: {  // a menu bar's highlight moving: ten cells change colour
+        const int at = pick(0, 6) * 10 + 1;
+        s.window(1, 1, kColumns, kRows);
+        colours(s);
+        s.gotoxy(at, pick(1, kRows - 1));
+        s.write(bytes(10));
+        break;
+      }
+      case 13: {  // cells on both sides of the cursor change, and the cursor stays
+        const int column = s.cursor_column(), row = s.cursor_row();
+        colours(s);
+        for (int n = pick(1, 3); n > 0; --n) s.poke(column + pick(-4, 4), row, chance(50) ? ' ' : byte());
+        break;
+      }
+      default: {  // a framed box
+        const int left = pick(1, 50), top = pick(1, 15), right = left + pick(2, 29),
+                  bottom = top + pick(2, 9);
+        s.window(left, top, right, bottom);
+        colours(s);
+        s.clrscr();
+        for (int x = left; x <= right; ++x) s.poke(x, top, 0xCD), s.poke(x, bottom, 0xCD);
+        for (int y = top; y <= bottom; ++y) s.poke(left, y, 0xBA), s.poke(right, y, 0xBA);
+        s.window(left + 1, top + 1, right - 1, bottom - 1);
+        break;
+      }
+    }
+  }
+
+  // What something else may leave on the terminal: text, colours and attributes,
+  // another cursor place and visibility, a wrap waiting at the right edge.
+  std::string junk() {
+    std::string out;
+    for (int n = pick(1, 6); n > 0; --n) {
+      out += "\x1b[" + std::to_string(pick(1, 24)) + ";" + std::to_string(pick(1, 80)) + "H";
+      static const char* const attributes[] = {"\x1b[1m", "\x1b[5m", "\x1b[7m", "\x1b[31;46m", "\x1b[94;43m"};
+      out += attributes[pick(0, 4)];
+      out += chance(50) ? "junk" : "\x1b[K";
+    }
+    out += chance(50) ? "\x1b[?25h" : "\x1b[?25l";
+    out += "\x1b[7;80H*";
+    return out;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+enum class Interruption { None, Forget, Message };
+
+constexpr int kSeeds = 40, kSteps = 60;
+
+void play(const Variant& variant, Interruption interruption, unsigned seed) {
+  Scribbler scribbler(seed);
+  Screen screen;
+  Player player(variant);
+  for (int step = 0; step < kSteps; ++step) {
+    for (int ops = scribbler.pick(1, 3); ops > 0; --ops) scribbler.step(screen);
+    if (interruption == Interruption::Forget && scribbler.chance(15)) {
+      player.terminal.feed(scribbler.junk());
+      player.renderer.forget();
+    } else if (interruption == Interruption::Message && scribbler.chance(15)) {
+      player.terminal.feed(player.renderer.message("The terminal is too small", 28, 13));
+    }
+    const std::string sent = player.show(screen);
+    ASSERT_TRUE(player.shows(screen)) << "seed " << seed << ", step " << step << ", sent " << spelled(sent);
+    const std::string again = player.renderer.update(screen);
+    ASSERT_EQ(again, "") << "seed " << seed << ", step " << step << ": an unchanged screen sends "
+                         << spelled(again);
+  }
+}
+
+class RendererOnTerminals : public testing::TestWithParam<Variant> {};
+
+TEST_P(RendererOnTerminals, ShowsEveryRandomScreen) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    play(GetParam(), Interruption::None, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterSomethingElseDrew) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    play(GetParam(), Interruption::Forget, 1000 + seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterAMessage) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    play(GetParam(), Interruption::Message, 2000 + seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(variants()),
+                         [](const testing::TestParamInfo<Variant>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The emulator must play the terminals the variants describe, or their runs prove nothing.
+TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
+  bench::Terminal eager({.wraps_at_once = true});
+  eager.feed("\x1b[25;80Hx");
+  EXPECT_EQ(eager.cell(80, 24).ch, U'x') << "the last cell scrolls the screen";
+  eager.feed("\x1b[?7l\x1b[25;80Hy\x1b[?7h");
+  EXPECT_EQ(eager.cell(80, 25).ch, U'y') << "without margins it stays";
+
+  bench::Terminal plain({.erase_uses_background = false});
+  plain.feed("\x1b[44m\x1b[H\x1b[2J\x1b[3;1H\x1b[K\x1b[4;1H\x1b[5X");
+  EXPECT_EQ(plain.cell(1, 1).bg, -1);
+  EXPECT_EQ(plain.cell(80, 3).bg, -1);
+  EXPECT_EQ(plain.cell(3, 4).bg, -1);
+
+  bench::Terminal xterm;
+  xterm.feed("\x1b[44m\x1b[3;1H\x1b[K\x1b[?25l\x1b[9;7H");
+  EXPECT_EQ(xterm.cell(80, 3).bg, 4);
+  EXPECT_FALSE(xterm.cursor_visible());
+  EXPECT_EQ(xterm.cursor_column(), 7);
+  EXPECT_EQ(xterm.cursor_row(), 9);
+  xterm.feed("\x1b[?12l\x1b[?25h\x1b[9;7H\x1b[3Cab");
+  EXPECT_TRUE(xterm.cursor_visible());
+  EXPECT_EQ(xterm.cursor_column(), 12);
+}
+
+// ---- Scripted steps around the cursor ----
+
+// Where what the terminal holds in a blank matters: under the cursor, which shows the
+// blank's foreground. Each step changes the screen and is shown on xterm.
+struct StepsCase {
+  const char* name;
+  std::vector<std::function<void(Screen&)>> steps;
+};
+
+void PrintTo(const StepsCase& c, std::ostream* os) { *os << c.name; }
+
+const StepsCase kStepsCases[] = {
+    {"a blank under the cursor is stepped over, not written in another colour",
+     {[](Screen& s) {
+        s.gotoxy(2, 3);
+        s.set_cursor_visible(true);
+      },
+      [](Screen& s) {
+        s.textcolor(12);
+        s.poke(1, 3, 'A');
+        s.poke(3, 3, 'C');
+      }}},
+    {"a blank written again on the way keeps the colour it was written in",
+     {[](Screen& s) {
+        s.set_cursor_visible(false);
+        s.poke(1, 3, 'a'), s.poke(2, 3, 'b'), s.poke(3, 3, 'c');
+      },
+      [](Screen& s) { s.poke(2, 3, ' '); },
+      [](Screen& s) {
+        s.textcolor(12);
+        s.poke(1, 3, 'A');
+        s.poke(3, 3, 'C');
+      },
+      [](Screen& s) {
+        s.gotoxy(2, 3);
+        s.set_cursor_visible(true);
+      }}},
+    {"the cursor moves onto erased blanks as a line is typed",
+     {[](Screen& s) {
+        s.textbackground(1);
+        s.textcolor(14);
+        s.clrscr();
+        s.gotoxy(5, 8);
+      },
+      [](Screen& s) { s.write("p = "); }, [](Screen& s) { s.write("1"); },
+      [](Screen& s) {
+        s.textcolor(15);
+        s.write("3");
+      },
+      [](Screen& s) { s.write("\b \b"); }}},
+};
+
+class RendererSteps : public testing::TestWithParam<StepsCase> {};
+
+TEST_P(RendererSteps, ShowTheCellUnderTheCursorExactly) {
+  Player player(variants().front());
+  Screen screen;
+  for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+    GetParam().steps[i](screen);
+    const std::string sent = player.show(screen);
+    EXPECT_TRUE(player.shows(screen)) << "step " << i << ", sent " << spelled(sent);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RendererSteps, testing::ValuesIn(kStepsCases), case_name<StepsCase>);
+
+// ---- Exact bytes for small changes ----
+
+enum class CapsKind { Xterm, Eight, None };
+
+TerminalCaps caps_of(CapsKind kind) {
+  TerminalCaps caps = kind == CapsKind::Eight ? eight_colours() : console::xterm_caps();
+  if (kind == CapsKind::None) caps.colours = TerminalCaps::Colours::None;
+  return caps;
+}
+
+void fill_row(Screen& s, int row, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    s.poke(static_cast<int>(i) + 1, row, static_cast<unsigned char>(text[i]));
+}
+
+void blank_columns(Screen& s, int row, int from, int to) {
+  for (int c = from; c <= to; ++c) s.poke(c, row, ' ');
+}
+
+struct BytesCase {
+  const char* name;
+  CapsKind caps;
+  std::function<void(Screen&)> before;  // drawn by the first update, with the cursor hidden
+  std::function<void(Screen&)> change;
+  std::string expected;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kRowOfX(80, 'x');
+
+const BytesCase kBytesCases[] = {
+    {"nothing changed", CapsKind::Xterm, [](Screen&) {}, [](Screen&) {}, ""},
+    {"blanks whose foreground only changed", CapsKind::Xterm, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(14);
+       s.poke(5, 5, ' ');
+       s.poke(6, 5, 0x00);
+       s.poke(7, 5, 0xFF);
+     },
+     ""},
+    {"one cell: a move, one merged colour change, the glyph", CapsKind::Xterm, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(14);
+       s.textbackground(1);
+       s.poke(10, 3, 'A');
+     },
+     "\x1b[3;10H\x1b[93;44mA"},
+    {"after a clear the cursor is known to be home", CapsKind::Xterm, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(4);
+       s.textbackground(2);
+       s.poke(1, 1, 0x84);  // Д
+     },
+     "\x1b[31;42m\xD0\x94"},
+    {"the cursor shown at its place", CapsKind::Xterm, [](Screen& s) { s.poke(7, 4, 'c'); },
+     [](Screen& s) {
+       s.gotoxy(7, 4);
+       s.set_cursor_visible(true);
+     },
+     // The terminal's cursor is just past the 'c': one step back.
+     "\b\x1b[?12l\x1b[?25h"},
+    {"the cursor hidden", CapsKind::Xterm, [](Screen& s) { s.set_cursor_visible(true); },
+     [](Screen& s) { s.set_cursor_visible(false); }, "\x1b[?25l"},
+    {"bells since the last update ring once", CapsKind::Xterm, [](Screen&) {},
+     [](Screen& s) { s.write("\a\a\a"); }, "\a"},
+    {"a row's blank tail is erased to the end", CapsKind::Xterm, [](Screen& s) { fill_row(s, 5, kRowOfX); },
+     [](Screen& s) { blank_columns(s, 5, 30, 80); }, "\x1b[5;30H\x1b[K"},
+    {"a long blank run inside a row is erased by count", CapsKind::Xterm,
+     [](Screen& s) { fill_row(s, 5, kRowOfX); }, [](Screen& s) { blank_columns(s, 5, 10, 29); },
+     "\x1b[5;10H\x1b[20X"},
+    {"a blank run that stops short of the row's end is erased by count", CapsKind::Xterm,
+     [](Screen& s) { fill_row(s, 5, kRowOfX); }, [](Screen& s) { blank_columns(s, 5, 30, 79); },
+     "\x1b[5;30H\x1b[50X"},
+    {"a short blank run is written", CapsKind::Xterm, [](Screen& s) { fill_row(s, 5, kRowOfX); },
+     [](Screen& s) { blank_columns(s, 5, 10, 14); }, "\x1b[5;10H     "},
+    {"a short gap is written again instead of a move", CapsKind::Xterm,
+     [](Screen& s) { fill_row(s, 3, "abcdefgh"); },
+     [](Screen& s) {
+       s.poke(2, 3, 'B');
+       s.poke(5, 3, 'E');
+     },
+     "\x1b[3;2HBcdE"},
+    {"a longer gap is stepped over", CapsKind::Xterm,
+     [](Screen& s) { fill_row(s, 3, "abcdefghijklmnopqrstuvwxyz"); },
+     [](Screen& s) {
+       s.poke(2, 3, 'B');
+       s.poke(20, 3, 'T');
+     },
+     "\x1b[3;2HB\x1b[17CT"},
+    {"a gap is counted in bytes, not cells", CapsKind::Xterm,
+     [](Screen& s) { fill_row(s, 3, "абвгд"_cp866); },
+     [](Screen& s) {
+       s.poke(1, 3, 'X');
+       s.poke(4, 3, 'Y');
+     },
+     // Five steps back from after the last letter are cheaper than CUP.
+     "\b\b\b\b\bX\x1b[2CY"},
+    {"a gap in other colours is not written again", CapsKind::Xterm,
+     [](Screen& s) {
+       fill_row(s, 3, "ab");
+       s.textcolor(12);
+       s.poke(3, 3, 'c');
+       s.textcolor(7);
+       s.poke(4, 3, 'd');
+     },
+     [](Screen& s) {
+       s.poke(2, 3, 'B');
+       s.poke(4, 3, 'D');
+     },
+     "\b\b\bB\x1b[1CD"},
+    {"a long way back is a cursor move", CapsKind::Xterm, [](Screen& s) { fill_row(s, 3, "abcdefgh"); },
+     [](Screen& s) { s.poke(1, 3, 'X'); }, "\x1b[3;1HX"},
+    {"a blinking cell", CapsKind::Xterm, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(14 | 0x80);
+       s.poke(1, 1, 'Z');
+     },
+     "\x1b[5;93mZ"},
+    {"blink goes off only with a reset", CapsKind::Xterm,
+     [](Screen& s) {
+       s.textcolor(14 | 0x80);
+       s.poke(1, 1, 'Z');
+     },
+     [](Screen& s) {
+       s.textcolor(14);
+       s.poke(2, 1, 'Y');
+     },
+     "\x1b(B\x1b[0;93;40mY"},
+    {"eight colours: bright is bold", CapsKind::Eight, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(11);
+       s.poke(1, 1, 'C');
+     },
+     "\x1b[1;36mC"},
+    {"eight colours: bold goes off only with a reset", CapsKind::Eight,
+     [](Screen& s) {
+       s.textcolor(14);
+       s.poke(1, 1, 'A');
+     },
+     [](Screen& s) {
+       s.textcolor(6);
+       s.poke(1, 2, 'B');
+     },
+     "\x1b[2;1H\x1b(B\x1b[0;33;40mB"},
+    {"no colours: a background is reverse", CapsKind::None, [](Screen&) {},
+     [](Screen& s) {
+       s.textbackground(1);
+       s.poke(1, 1, 'R');
+     },
+     "\x1b[7mR"},
+};
+
+class RendererBytes : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(RendererBytes, SendsExactly) {
+  const BytesCase& c = GetParam();
+  Screen screen;
+  screen.set_cursor_visible(false);
+  c.before(screen);
+  Renderer renderer(caps_of(c.caps));
+  renderer.update(screen);
+  c.change(screen);
+  EXPECT_EQ(spelled(renderer.update(screen)), spelled(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RendererBytes, testing::ValuesIn(kBytesCases), case_name<BytesCase>);
+
+TEST(RendererBytes, AMessageClearsAndTheNextUpdateDrawsEverything) {
+  Renderer renderer(console::xterm_caps());
+  Screen screen;
+  screen.textbackground(1);
+  screen.clrscr();
+  screen.write("Данные"_cp866);
+  bench::Terminal terminal;
+  terminal.feed(renderer.update(screen));
+  const std::string message = renderer.message("Too small", 36, 13);
+  EXPECT_EQ(spelled(message), spelled("\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[13;36HToo small"));
+  terminal.feed(message);
+  terminal.feed(renderer.update(screen));
+  EXPECT_EQ(terminal.difference(screen), "");
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.cursor_column(), 7);
+}
+
+// ---- What realistic steps cost ----
+
+struct CostCase {
+  const char* name;
+  std::function<void(Screen&)> before;  // on top of the menu screen
+  std::function<void(Screen&)> change;
+};
+
+void PrintTo(const CostCase& c, std::ostream* os) { *os << c.name; }
+
+// The menu of the program: a bar of ten-cell items over a framed page.
+void menu_screen(Screen& s) {
+  s.set_cursor_visible(false);
+  s.textbackground(1);
+  s.textcolor(14);
+  s.clrscr();
+  s.textbackground(3);
+  s.textcolor(0);
+  s.window(1, 1, kColumns, 1);
+  s.clrscr();
+  s.write("  Данные   Ключи     Шифр      Запуск    Выход"_cp866);
+  s.window(1, 1, kColumns, kRows);
+  s.textbackground(1);
+  s.textcolor(15);
+  for (int x = 2; x < kColumns; ++x) s.poke(x, 3, 0xCD), s.poke(x, 24, 0xCD);
+  for (int y = 3; y <= 24; ++y) s.poke(1, y, 0xBA), s.poke(kColumns, y, 0xBA);
+  s.gotoxy(5, 6);
+  s.write("Открытый ключ (e, n) и закрытый ключ (d, n)"_cp866);
+}
+
+void paint(Screen& s, int column, int row, int width, int attr) {
+  s.textcolor(attr & 0x8F);
+  s.textbackground((attr >> 4) & 7);
+  for (int x = column; x < column + width; ++x) s.poke(x, row, s.cell(x, row).ch);
+}
+
+const CostCase kCostCases[] = {
+    {"a menu highlight moves", [](Screen&) {},
+     [](Screen& s) {
+       paint(s, 1, 1, 10, 0x1E);
+       paint(s, 11, 1, 10, 0x30);
+     }},
+    {"a typed digit and the cursor after it",
+     [](Screen& s) {
+       s.textbackground(1);
+       s.textcolor(15);
+       s.gotoxy(5, 8);
+       s.write("p = 1");
+       s.set_cursor_visible(true);
+     },
+     [](Screen& s) { s.write("7"); }},
+    {"a box opens over the page", [](Screen&) {},
+     [](Screen& s) {
+       s.window(20, 9, 60, 16);
+       s.textbackground(7);
+       s.textcolor(0);
+       s.clrscr();
+       s.gotoxy(3, 2);
+       s.write("Простое число p:"_cp866);
+       s.window(1, 1, kColumns, kRows);
+     }},
+    {"a status line is rewritten", [](Screen&) {},
+     [](Screen& s) {
+       s.textbackground(3);
+       s.textcolor(0);
+       s.gotoxy(1, 25);
+       s.write(" Esc - выход   Enter - выбор"_cp866);
+     }},
+};
+
+class RendererCost : public testing::TestWithParam<CostCase> {};
+
+TEST_P(RendererCost, StaysNearTheLeastItCouldBe) {
+  Screen before;
+  menu_screen(before);
+  paint(before, 11, 1, 10, 0x1E);
+  GetParam().before(before);
+  Screen after = before;
+  GetParam().change(after);
+
+  Renderer renderer(console::xterm_caps());
+  bench::Terminal terminal;
+  terminal.feed(renderer.update(before));
+  bench::Pen pen;
+  bench::lower_bound(nullptr, before, pen);
+  const std::size_t least = bench::lower_bound(&before, after, pen);
+  ASSERT_GT(least, 0u);
+  const std::string sent = renderer.update(after);
+  terminal.feed(sent);
+  EXPECT_EQ(terminal.difference(after), "");
+  EXPECT_LE(sent.size(), least * 11 / 10 + 16) << "least " << least << ", sent " << spelled(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RendererCost, testing::ValuesIn(kCostCases), case_name<CostCase>);
+
+}  // namespace
