@@ -61,6 +61,7 @@ first=$(capture | sed -n '2,25p'; colour_runs | sed -n '2,25p')
 
 make_burst 1000 cut
 send_burst
+wait_keys_taken
 wait_still '< Enter >'
 expect_eq "the menu row's text" "  Данные    Запуск    О программе    Выход  $(repeat █ 36)" "$(row 1)"
 expect_eq "the backdrop and status line" "$first" "$(capture | sed -n '2,25p'; colour_runs | sed -n '2,25p')"
@@ -79,6 +80,7 @@ outside=$(capture | sed -n '1,8p;16,25p')
 
 make_burst 1000
 send_burst
+wait_keys_taken
 wait_still
 # The numbers stay in the box: columns 20 to 58 of rows 9 to 15, the rest as it was.
 expect_eq "outside the box" "$outside" "$(capture | sed -n '1,8p;16,25p')"

@@ -114,6 +114,30 @@ wait_exit() {
 
 program_pid() { cat "$WORK/pid"; }
 
+# Bytes waiting in the pane's terminal for the program to read (FIONREAD).
+queued_input() {
+  perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
+           ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$(pane_flag pane_tty)"
+}
+
+# Waits until the program has taken in every key sent: nothing left in the
+# terminal and the program asleep in poll, at three looks 0.1 s apart. A still
+# screen alone is not enough: a slow program may chew on keys that change nothing.
+wait_keys_taken() {
+  local pid calm=0 deadline=$((SECONDS + 30))
+  pid=$(program_pid)
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(queued_input)" = 0 ]; then
+      calm=$((calm + 1))
+      [ "$calm" -lt 3 ] || return 0
+    else
+      calm=0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not take in the keys sent"
+}
+
 # One row of the pane, 1-based, as plain text.
 row() { capture | sed -n "${1}p"; }
 # One row with its colours, 1-based.
