@@ -8,9 +8,6 @@ namespace console {
 
 namespace {
 
-// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
-int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 bool is_blank(unsigned char ch) { return kCp866[ch] == U' ' || kCp866[ch] == 0xA0; }
 
 int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }

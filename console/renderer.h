@@ -14,6 +14,10 @@
 
 namespace console {
 
+// The terminal's number for a PC colour: the PC counts IRGB, terminals IBGR, so red
+// and blue swap places.
+constexpr int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
 // What a terminal can do, as bytes ready to send (padding already expanded).
 // An empty string or function is a thing the terminal cannot do.
 struct TerminalCaps {

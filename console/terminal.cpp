@@ -49,6 +49,16 @@ bool locale_shows(char32_t c) {
   return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
 }
 
+// Writes all of `bytes` unless the descriptor fails.
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
 bool codeset_is(const char* name) { return std::strcmp(nl_langinfo(CODESET), name) == 0; }
 
 // The C and POSIX locales show no box lines or Cyrillic: speak UTF-8 instead, as
@@ -166,13 +176,7 @@ void TerminalBackend::query_size() {
 }
 
 void TerminalBackend::send(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(tty_, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;  // a vanished terminal is noticed at the next wait
-    done += static_cast<std::size_t>(w);
-  }
+  write_all(tty_, bytes);  // a vanished terminal is noticed at the next wait
 }
 
 void TerminalBackend::draw(const Screen& screen) {
@@ -336,14 +340,7 @@ std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n) {
   }
 }
 
-void TerminalBackend::write_stdout(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = ::write(1, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(w));
-  }
-}
+void TerminalBackend::write_stdout(std::string_view bytes) { write_all(1, bytes); }
 
 void TerminalBackend::end_by(int sig) {
   signals::restore();

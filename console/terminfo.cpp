@@ -40,9 +40,6 @@ std::string with_parameters(const std::string& format, int a, int b = 0) {
   return format.empty() ? std::string() : expand(tiparm(format.c_str(), a, b));
 }
 
-// DOS colours are IRGB, ANSI colours IBGR: red and blue swap places.
-int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 }  // namespace
