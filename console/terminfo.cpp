@@ -36,6 +36,9 @@ std::string expand(const char* s) {
   return out;
 }
 
+// A string of the description as it is sent, empty when the terminal has none.
+std::string ready(const char* name) { return expand(raw_capability(name)); }
+
 std::string with_parameters(const std::string& format, int a, int b = 0) {
   return format.empty() ? std::string() : expand(tiparm(format.c_str(), a, b));
 }
@@ -90,26 +93,26 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   } else {
     caps.colours = TerminalCaps::Colours::None;
   }
-  caps.reset = expand(raw_capability("sgr0"));
-  caps.bold = expand(raw_capability("bold"));
-  caps.blink = expand(raw_capability("blink"));
-  caps.reverse = expand(raw_capability("rev"));
-  caps.hide_cursor = expand(raw_capability("civis"));
-  caps.show_cursor = expand(raw_capability("cnorm"));
-  caps.erase_all = expand(raw_capability("clear"));
-  caps.clear_to_line_end = expand(raw_capability("el"));
-  caps.alert = expand(raw_capability("bel"));
-  if (caps.alert.empty()) caps.alert = expand(raw_capability("flash"));
+  caps.reset = ready("sgr0");
+  caps.bold = ready("bold");
+  caps.blink = ready("blink");
+  caps.reverse = ready("rev");
+  caps.hide_cursor = ready("civis");
+  caps.show_cursor = ready("cnorm");
+  caps.erase_all = ready("clear");
+  caps.clear_to_line_end = ready("el");
+  caps.alert = ready("bel");
+  if (caps.alert.empty()) caps.alert = ready("flash");
   caps.erase_uses_background = flag("bce");
   caps.last_cell_scrolls = flag("am") && !flag("xenl");
-  caps.margins_off = expand(raw_capability("rmam"));
-  caps.margins_on = expand(raw_capability("smam"));
+  caps.margins_off = ready("rmam");
+  caps.margins_on = ready("smam");
   if (caps.margins_on.empty()) caps.margins_off.clear();
   const std::string cup = capability("cup"), ech = capability("ech"), cuf = capability("cuf");
   caps.move_to = [cup](int column, int row) { return with_parameters(cup, row - 1, column - 1); };
   if (!ech.empty()) caps.erase_characters = [ech](int count) { return with_parameters(ech, count); };
   if (!cuf.empty()) caps.move_right = [cuf](int count) { return with_parameters(cuf, count); };
-  caps.step_left = expand(raw_capability("cub1"));
+  caps.step_left = ready("cub1");
   return caps;
 }
 

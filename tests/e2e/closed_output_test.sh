@@ -9,9 +9,7 @@ start_pane_wrapped "exec \"\$VEMO_REAL\" > >(exec true)" xterm-256color
 wait_still '< Enter >'
 keys Enter
 wait_still 'Vvedite pervoe chislo:'
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
+type_numbers 3 11
 # The key line went to the pipe's block, not the screen; a key, then one to encrypt.
 wait_still
 keys Space

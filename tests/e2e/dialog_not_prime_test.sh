@@ -9,9 +9,7 @@ start_pane xterm-256color
 wait_still '< Enter >'
 keys Enter
 wait_still 'Vvedite pervoe chislo:'
-keys 4 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 9 Enter
+type_numbers 4 9
 wait_still 'Nagmite lubyy klavishy'
 expect_eq "box row 2 cleared" "" "$(box_row 2)"
 expect_eq "notice, first line" "  Odno ili oba chisla ne prostue" "$(box_row 3)"
@@ -24,9 +22,7 @@ keys q
 wait_still 'Vvedite pervoe chislo:'
 expect_eq "the first number asked again" "  Vvedite pervoe chislo:" "$(box_row 2)"
 expect_eq "notice gone" "" "$(box_row 3)$(box_row 4)$(box_row 5)"
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
+type_numbers 3 11
 wait_still 'n=33'
 expect_eq "key line" "  n=33, d=3, e=7" "$(box_row 2)"
 

@@ -9,18 +9,14 @@ start_pane_redirected "> '$out'"
 wait_still '< Enter >'
 keys Enter
 wait_still 'Vvedite pervoe chislo:'
-keys 4 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 9 Enter
+type_numbers 4 9
 wait_gone 'vtoroe'
 for r in 1 2 3 4 5 6 7; do expect_eq "box row $r without the notice" "" "$(box_row "$r")"; done
 expect_dialog_frame
 
 keys q
 wait_still 'Vvedite pervoe chislo:'
-keys 3 Enter
-wait_still 'Vvedite vtoroe chislo:'
-keys 1 1 Enter
+type_numbers 3 11
 wait_gone 'vtoroe'
 for r in 1 2 3 4 5 6 7; do expect_eq "box row $r without the key line" "" "$(box_row "$r")"; done
 

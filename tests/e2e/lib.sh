@@ -204,6 +204,7 @@ pane_cells() { capture -e | sgr_cells; }
 # With "bg", backgrounds only.
 colour_runs() {
   local mode=${1:-} line word fg bg run_fg run_bg n out
+  run_word() { if [ "$mode" = bg ]; then echo "$n:$run_bg"; else echo "$n:$run_fg/$run_bg"; fi; }
   capture -e | sgr_cells blanks | while IFS= read -r line; do
     out="" run_fg="" run_bg="" n=0
     for word in $line; do
@@ -214,15 +215,11 @@ colour_runs() {
         n=$((n + 1))
         [ "$fg" = _ ] || run_fg=$fg
       else
-        if [ -n "$run_bg" ]; then
-          if [ "$mode" = bg ]; then out+="$n:$run_bg "; else out+="$n:$run_fg/$run_bg "; fi
-        fi
+        [ -z "$run_bg" ] || out+="$(run_word) "
         run_fg=$fg run_bg=$bg n=1
       fi
     done
-    if [ -n "$run_bg" ]; then
-      if [ "$mode" = bg ]; then out+="$n:$run_bg"; else out+="$n:$run_fg/$run_bg"; fi
-    fi
+    [ -z "$run_bg" ] || out+="$(run_word)"
     printf '%s\n' "$out"
   done
 }
@@ -340,12 +337,20 @@ expect_given_back() {
   expect_terminal_given_back
 }
 
+# At the first prompt: types the first number, waits for the second prompt, types
+# the second.
+type_numbers() {  # first second
+  keys -l "$1"
+  keys Enter
+  wait_still 'Vvedite vtoroe chislo:'
+  keys -l "$2"
+  keys Enter
+}
+
 # From the first prompt: 3 and 11, the key line, a key; ends at the encryption prompt
 # (n = 33, e = 7).
 to_encryption() {
-  keys 3 Enter
-  wait_still 'Vvedite vtoroe chislo:'
-  keys 1 1 Enter
+  type_numbers 3 11
   wait_still 'n=33, d=3, e=7'
   keys Space
   wait_still 'Vvodite vash text dla shifrovaniya:'

@@ -24,9 +24,7 @@ typing() {
 # Both numbers given: the key line stands and a key is awaited.
 at_key_line() {
   fresh_pane
-  keys 3 Enter
-  wait_still 'Vvedite vtoroe chislo:'
-  keys 1 1 Enter
+  type_numbers 3 11
   wait_still 'n=33, d=3, e=7'
 }
 
