@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -12,9 +13,13 @@ int main() {
     std::fprintf(stderr, "vemolarinta: %s\n", error.c_str());
     return 1;
   }
+  std::vector<std::string> failures;
   {
     console::Session session(*terminal);
     shell::run();
+    failures = session.end();
   }
-  return 0;
+  terminal.reset();  // the terminal is the user's again before anything is said
+  for (const std::string& failure : failures) std::fprintf(stderr, "vemolarinta: %s\n", failure.c_str());
+  return failures.empty() ? 0 : 1;
 }

@@ -25,10 +25,12 @@ class Backend {
   // Whether standard input and output are this console.
   virtual bool stdin_is_console() = 0;
   virtual bool stdout_is_console() = 0;
-  // Standard input when it is not the console: up to n bytes, 0 at its end.
-  virtual std::size_t read_stdin(char* buffer, std::size_t n) = 0;
-  // Standard output when it is not the console.
-  virtual void write_stdout(std::string_view bytes) = 0;
+  // Standard input when it is not the console: up to n bytes, 0 at its end. A read
+  // that fails also gives 0, and sets `error` to its errno.
+  virtual std::size_t read_stdin(char* buffer, std::size_t n, int& error) = 0;
+  // Standard output when it is not the console: all of `bytes`, or the errno of the
+  // write that failed.
+  virtual int write_stdout(std::string_view bytes) = 0;
 
   // Opens the console device for reading and writing: a descriptor, or -1 with errno set.
   virtual int open_device() = 0;

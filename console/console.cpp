@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,9 @@ struct State {
       : backend(b),
         input(b.stdin_is_console() ? InputStream::from_lines([this] { return typed_line(); })
                                    : InputStream::from_chunks([this](char* buf, std::size_t n) {
-                                       backend.present(screen);  // a read may block
-                                       return backend.read_stdin(buf, n);
+                                       return read_chunk(buf, n);
                                      })),
-        output([this](std::string_view bytes) { backend.write_stdout(bytes); }),
+        output([this](std::string_view bytes) { note("standard output", backend.write_stdout(bytes)); }),
         output_is_console(b.stdout_is_console()) {}
 
   std::optional<std::string> typed_line() {
@@ -31,7 +31,25 @@ struct State {
     return std::move(line.text);
   }
 
+  std::size_t read_chunk(char* buffer, std::size_t n) {
+    backend.present(screen);  // a read may block
+    int error = 0;
+    const std::size_t got = backend.read_stdin(buffer, n, error);
+    note("standard input", error);
+    return got;
+  }
+
+  // Keeps the first error of each stream.
+  void note(const char* stream, int error) {
+    if (error == 0) return;
+    const std::string line = std::string(stream) + ": " + std::strerror(error);
+    for (const std::string& known : failures)
+      if (known.rfind(stream, 0) == 0) return;
+    failures.push_back(line);
+  }
+
   Backend& backend;
+  std::vector<std::string> failures;
   Screen screen;
   InputStream input;
   BlockBuffer output;
@@ -60,10 +78,15 @@ std::string format(const char* fmt, va_list args) {
 
 Session::Session(Backend& backend) { state = std::make_unique<State>(backend); }
 
-Session::~Session() {
+Session::~Session() { end(); }
+
+std::vector<std::string> Session::end() {
+  if (!state) return {};
   state->output.flush();
   state->backend.present(state->screen);
+  std::vector<std::string> failures = std::move(state->failures);
   state.reset();
+  return failures;
 }
 
 void window(int left, int top, int right, int bottom) { screen().window(left, top, right, bottom); }

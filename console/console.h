@@ -5,6 +5,9 @@
 #include "console/cp866.h"
 #include "console/streams.h"
 
+#include <string>
+#include <vector>
+
 namespace console {
 
 class Backend;
@@ -18,6 +21,11 @@ class Session {
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // Ends the session (the destructor does it too) and returns what went wrong with
+  // the standard streams on the way, one line each ("standard output: No space left
+  // on device"); the program ran on regardless, since the screen still worked.
+  std::vector<std::string> end();
 };
 
 void window(int left, int top, int right, int bottom);

@@ -32,11 +32,18 @@ void HeadlessBackend::present(const Screen& screen) {
   ++presents;
 }
 
-std::size_t HeadlessBackend::read_stdin(char* buffer, std::size_t n) {
+std::size_t HeadlessBackend::read_stdin(char* buffer, std::size_t n, int& error) {
   const std::size_t count = std::min(n, input.size() - input_pos_);
   input.copy(buffer, count, input_pos_);
   input_pos_ += count;
+  if (count == 0) error = input_error;
   return count;
+}
+
+int HeadlessBackend::write_stdout(std::string_view bytes) {
+  if (output_error != 0) return output_error;
+  output.append(bytes);
+  return 0;
 }
 
 int HeadlessBackend::open_device() {

@@ -30,6 +30,8 @@ class HeadlessBackend : public Backend {
   bool input_is_console = false;
   bool output_is_console = true;
   int device_error = 0;  // when not 0, opening the console device fails with it
+  int input_error = 0;   // when not 0, reading past `input` fails with it
+  int output_error = 0;  // when not 0, every write to standard output fails with it
 
   // What happened, for the test to look at.
   std::vector<int> pauses;        // milliseconds, in order
@@ -46,8 +48,8 @@ class HeadlessBackend : public Backend {
   void present(const Screen& screen) override;
   bool stdin_is_console() override { return input_is_console; }
   bool stdout_is_console() override { return output_is_console; }
-  std::size_t read_stdin(char* buffer, std::size_t n) override;
-  void write_stdout(std::string_view bytes) override { output.append(bytes); }
+  std::size_t read_stdin(char* buffer, std::size_t n, int& error) override;
+  int write_stdout(std::string_view bytes) override;
   int open_device() override;
   [[noreturn]] void interrupt() override { throw Interrupted(); }
 

@@ -322,13 +322,20 @@ std::string Renderer::update(const Screen& screen) {
 }
 
 std::string Renderer::message(std::string_view text, int column, int row) {
+  const Placed one[] = {{text, column, row}};
+  return message(one);
+}
+
+std::string Renderer::message(std::span<const Placed> texts) {
   out_.clear();
   sgr_end_ = std::string::npos;
   out_ += caps_.hide_cursor;
   out_ += caps_.reset;
   out_ += caps_.erase_all;
-  out_ += caps_.move_to(column, row);
-  out_ += text;
+  for (const Placed& placed : texts) {
+    out_ += caps_.move_to(placed.column, placed.row);
+    out_ += placed.text;
+  }
   std::string result = std::move(out_);
   forget();
   return result;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,12 @@ class Renderer {
   // Clears the terminal and writes `text` at a place of a screen that may be of
   // any size; afterwards the terminal is unknown, as after forget().
   std::string message(std::string_view text, int column, int row);
+  // The same with several texts, each at its own place.
+  struct Placed {
+    std::string_view text;
+    int column, row;
+  };
+  std::string message(std::span<const Placed> texts);
 
  private:
   // How a cell looks on this terminal. A blank's foreground, bold and blink cannot

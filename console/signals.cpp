@@ -1,50 +1,95 @@
 #include "console/signals.h"
 
 #include <fcntl.h>
-#include <termios.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 namespace console::signals {
 
 namespace {
 
-// Signals whose default ends the process: the terminal is given back first.
-// Besides the keys' and the crashes', the ones the system sends on its own: a
-// closed pipe on standard output, a file or CPU limit, a timer.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,
-                                  SIGFPE,  SIGILL,  SIGABRT, SIGPIPE, SIGXFSZ,   SIGXCPU,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGSYS};
 // Signals handled in the main loop, at the next wait.
 constexpr int kLoopSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
+// Faults: ignoring them would not stop them from ending the process.
+bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT;
+}
+
+// Filled by install(): the real-time signals are numbered at run time.
+int ending_list[96];
+int ending_count = 0;
+
+void list_ending_signals() {
+  static constexpr int kFixed[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                   SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+                                   SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                                   SIGPWR,
+#endif
+  };
+  ending_count = 0;
+  for (int sig : kFixed) ending_list[ending_count++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && ending_count < 96; ++sig) ending_list[ending_count++] = sig;
+}
+
+// How long the leave bytes may take to reach a terminal that takes no output.
+constexpr long kLeaveBoundMs = 1000;
+
 // Everything a handler touches is set up before the handlers are installed.
 int tty = -1;
-termios saved_modes{};
-char restore_text[512];
-std::size_t restore_length = 0;
+termios user_modes{};
+std::string leave;
 volatile sig_atomic_t armed = 0;
 int pipe_ends[2] = {-1, -1};
 bool exit_hook = false;
 
-void write_all(int fd, const char* p, std::size_t n) {
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// Writes without blocking past the bound: a stalled terminal must not hold the end.
+void write_bounded(int fd, const char* p, std::size_t n) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const long long deadline = now_ms() + kLeaveBoundMs;
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno != EINTR && errno != EAGAIN) break;
+    const long long left = deadline - now_ms();
+    if (left <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    ::poll(&out, 1, static_cast<int>(left));
   }
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags);
 }
 
 void on_ending_signal(int sig) {
   restore();
-  // The handler was reset on entry and the signal is not blocked: this ends the process.
-  std::raise(sig);
+  // The handler was reset on entry; the signal, blocked while it runs, now ends
+  // the process by its default action.
+  ::raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::_Exit(128 + sig);
 }
 
 void on_loop_signal(int sig) {
@@ -58,28 +103,35 @@ void restore_at_exit() { restore(); }
 
 }  // namespace
 
-bool install(int tty_fd, std::string_view restore_bytes) {
-  if (::tcgetattr(tty_fd, &saved_modes) != 0) return false;
+const int* ending_signals(int& count) {
+  if (ending_count == 0) list_ending_signals();
+  count = ending_count;
+  return ending_list;
+}
+
+bool install(int tty_fd, const termios& modes, std::string leave_bytes) {
   if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   tty = tty_fd;
-  restore_length = std::min(restore_bytes.size(), sizeof restore_text);
-  std::copy_n(restore_bytes.data(), restore_length, restore_text);
+  user_modes = modes;
+  leave = std::move(leave_bytes);
   if (!exit_hook) exit_hook = std::atexit(restore_at_exit) == 0;
+  list_ending_signals();
 
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
+  // Every other signal waits while the terminal is given back.
+  sigfillset(&action.sa_mask);
   action.sa_handler = on_ending_signal;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : kEndingSignals) {
+  action.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < ending_count; ++i) {
+    const int sig = ending_list[i];
     // A signal the caller ignores (nohup, a background job) stays ignored.
     struct sigaction current {};
-    sigaction(sig, nullptr, &current);
-    if (current.sa_handler == SIG_IGN && sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE &&
-        sig != SIGILL && sig != SIGABRT)
-      continue;
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN && !is_fault(sig)) continue;
     sigaction(sig, &action, nullptr);
   }
   action.sa_handler = on_loop_signal;
+  sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int sig : kLoopSignals) sigaction(sig, &action, nullptr);
   return true;
@@ -88,12 +140,17 @@ bool install(int tty_fd, std::string_view restore_bytes) {
 void arm() { armed = 1; }
 
 void restore() {
-  if (!armed) return;
-  armed = 0;
-  const int saved_errno = errno;
-  write_all(tty, restore_text, restore_length);
-  ::tcsetattr(tty, TCSANOW, &saved_modes);
-  errno = saved_errno;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  if (armed) {
+    const int saved_errno = errno;
+    ::tcsetattr(tty, TCSANOW, &user_modes);
+    write_bounded(tty, leave.data(), leave.size());
+    armed = 0;
+    errno = saved_errno;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void stop() {
@@ -102,16 +159,20 @@ void stop() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &action, &ours);
-  std::raise(SIGTSTP);
+  ::raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
-  arm();
 }
 
 void uninstall() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_DFL;
-  for (int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+  for (int i = 0; i < ending_count; ++i) {
+    const int sig = ending_list[i];
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == on_ending_signal)
+      sigaction(sig, &action, nullptr);
+  }
   for (int sig : kLoopSignals) sigaction(sig, &action, nullptr);
   for (int& fd : pipe_ends) {
     if (fd >= 0) ::close(fd);

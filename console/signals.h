@@ -2,20 +2,25 @@
 // every way out, and the pipe through which resize, stop and continue arrive.
 #pragma once
 
-#include <string_view>
+#include <termios.h>
+
+#include <string>
 
 namespace console::signals {
 
-// Saves the terminal's modes, keeps the bytes that give it back, and catches the
-// signals that end or stop the program. Returns false with errno set on failure.
-bool install(int tty_fd, std::string_view restore_bytes);
+// Keeps what gives the terminal back (the user's modes, then `leave_bytes`) and
+// catches every signal that ends or stops the program. Returns false with errno
+// set on failure.
+bool install(int tty_fd, const termios& user_modes, std::string leave_bytes);
 // From now on the terminal is the program's, and restore() has work to do.
 void arm();
-// Gives the terminal back: the prepared bytes, then the saved modes. Safe inside a
-// signal handler and safe to call twice.
+// Gives the terminal back: the user's modes first (that needs no output), then the
+// leave bytes, given at most about a second when the terminal takes no output.
+// Safe inside a signal handler and safe to call twice; other signals wait until it
+// is done.
 void restore();
 // Gives the terminal back and stops the process as SIGTSTP would; returns once it
-// is continued, with the terminal the program's again (modes and screen still to set).
+// is continued (modes and screen still to set, and arm() to call).
 void stop();
 // Removes the handlers and closes the pipe; the terminal must be restored first.
 void uninstall();
@@ -24,5 +29,9 @@ void uninstall();
 int pipe_fd();
 // The next caught signal (SIGWINCH, SIGTSTP or SIGCONT), or 0 when none waits.
 int next_signal();
+
+// The signals that end the process by default, which are caught so that the
+// terminal is given back first (SIGKILL and SIGSTOP cannot be).
+const int* ending_signals(int& count);
 
 }  // namespace console::signals

@@ -1,55 +1,37 @@
 #include "console/terminal.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 #include <optional>
+#include <vector>
 
-#include "console/cp866.h"
+#include "console/glyphs.h"
 #include "console/keys.h"
 #include "console/renderer.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
+#include "console/tty.h"
 
 namespace console {
 
 namespace {
 
-// A stand-in for a character the locale cannot show, so no cell is left blank.
-wchar_t ascii_stand_in(char32_t c) {
-  if (c == 0x2500 || c == 0x2550) return L'-';
-  if (c == 0x2502 || c == 0x2551) return L'|';
-  if (c > 0x2500 && c < 0x2580) return L'+';
-  if ((c >= 0x2580 && c < 0x25A0) || c == 0x25A0) return L'#';
-  if (c == 0x00A0) return L' ';
-  return L'?';
+// Whether `fd` is the controlling terminal. (/dev/tty itself has a device number of
+// its own, so comparing with it would never match.)
+bool is_controlling_terminal(int fd) {
+  const pid_t session = ::getsid(0);
+  return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
-bool locale_shows(char32_t c) {
-  char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  const auto wc = static_cast<wchar_t>(c);
-  return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
-}
-
-// Writes all of `bytes` unless the descriptor fails.
+// Writes all of `bytes` unless the descriptor fails; a terminal that vanished is
+// noticed at the next wait.
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), bytes.size());
@@ -59,42 +41,42 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-bool codeset_is(const char* name) { return std::strcmp(nl_langinfo(CODESET), name) == 0; }
-
-// The C and POSIX locales show no box lines or Cyrillic: speak UTF-8 instead, as
-// nearly every terminal today expects.
-void choose_locale() {
-  std::setlocale(LC_ALL, "");
-  if (!codeset_is("ANSI_X3.4-1968") && !codeset_is("ASCII")) return;
-  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    if (std::setlocale(LC_CTYPE, name)) return;
+long long monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// Whether `fd` is the controlling terminal. (/dev/tty itself has a device number of
-// its own, so comparing with it would never match.)
-bool is_controlling_terminal(int fd) {
-  const pid_t session = ::getsid(0);
-  return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
-}
+// The description setupterm loaded, for as long as the backend lives.
+struct LoadedDescription {
+  LoadedDescription() = default;
+  LoadedDescription(const LoadedDescription&) = delete;
+  LoadedDescription& operator=(const LoadedDescription&) = delete;
+  ~LoadedDescription() { unload_terminal(); }
+};
+
+// The signal handlers, and the terminal given back when they go.
+struct CaughtSignals {
+  CaughtSignals() = default;
+  CaughtSignals(const CaughtSignals&) = delete;
+  CaughtSignals& operator=(const CaughtSignals&) = delete;
+  ~CaughtSignals() {
+    signals::restore();
+    signals::uninstall();
+  }
+};
 
 }  // namespace
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(int tty, std::FILE* file, SCREEN* curses, TerminalStrings strings)
-      : tty_(tty),
-        file_(file),
-        curses_(curses),
+  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, Glyphs glyphs)
+      : tty_(std::move(tty)),
         strings_(std::move(strings)),
-        renderer_(load_caps(prepare_glyphs())) {
+        glyphs_(std::move(glyphs)),
+        renderer_(load_caps(glyphs_.bytes)),
+        enter_(strings_.enter) {
     query_size();
-  }
-
-  ~TerminalBackend() override {
-    signals::restore();
-    signals::uninstall();
-    delscreen(curses_);
-    std::fclose(file_);
   }
 
   int read_key(const Screen& screen) override;
@@ -107,76 +89,56 @@ class TerminalBackend final : public Backend {
 
   bool stdin_is_console() override { return is_controlling_terminal(0); }
   bool stdout_is_console() override { return is_controlling_terminal(1); }
-  std::size_t read_stdin(char* buffer, std::size_t n) override;
-  void write_stdout(std::string_view bytes) override;
+  std::size_t read_stdin(char* buffer, std::size_t n, int& error) override;
+  int write_stdout(std::string_view bytes) override;
   int open_device() override { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
   [[noreturn]] void interrupt() override { end_by(SIGINT); }
 
  private:
-  enum class Wait { Input, Signal, Timeout };
+  enum class Wait { Key, Stream, Signal, Timeout };
 
-  std::array<std::string, 256> prepare_glyphs();
   void query_size();
   void draw(const Screen& screen);
   void draw_notice();
   void send(const std::string& bytes);
   void handle_signals(const Screen& screen);
-  void suspend();
-  Wait wait(const Screen& screen, int timeout_ms);
+  void resume();
+  Wait wait(const Screen& screen, int timeout_ms, int stream_fd = -1, short stream_events = 0);
+  void take_typed(short revents, bool watch_interrupt);
+  bool holds_interrupt() const;
+  const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
   [[noreturn]] void end_by(int sig);
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
 
-  int tty_;
-  std::FILE* file_;
-  SCREEN* curses_;
+  std::unique_ptr<Tty> tty_;
+  LoadedDescription description_;
   TerminalStrings strings_;
-  const HighHalf* high_half_ = nullptr;
-  HighHalf high_half_table_{};
-  // ncurses sets the terminal up and gives it back; the screen itself is drawn here,
-  // from what the terminal already shows.
+  Glyphs glyphs_;
+  // Declared after what it needs and before the signals, which give the terminal
+  // back when they go.
   Renderer renderer_;
+  CaughtSignals signals_;
+  std::string enter_;  // what takes the terminal over, sent before the next picture
   bool notice_shown_ = false;
   int rows_ = 0, columns_ = 0;
 
-  const Screen* presented_ = nullptr;  // to paint again while standard input is awaited
+  Screen blank_;
+  const Screen* presented_ = nullptr;  // to paint again while a stream is awaited
   std::string pending_;  // key bytes read but not yet decoded
   std::optional<int> scan_code_;
   long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
 };
 
-std::array<std::string, 256> TerminalBackend::prepare_glyphs() {
-  std::array<std::string, 256> glyphs;
-  for (int b = 0; b < 256; ++b) {
-    const char32_t c = kCp866[b];
-    const wchar_t wc = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const std::size_t n = std::wcrtomb(bytes, wc, &state);
-    glyphs[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
-  }
-  if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
-    // A single-byte locale: typed bytes of the high half are characters of its set.
-    for (int b = 0x80; b < 0x100; ++b) {
-      const wint_t wc = std::btowc(b);
-      high_half_table_[b - 0x80] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
-    }
-    high_half_ = &high_half_table_;
-  }
-  return glyphs;
-}
-
-void TerminalBackend::query_size() {
-  winsize size{};
-  if (::ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      (size.ws_row != LINES || size.ws_col != COLS))
-    resizeterm(size.ws_row, size.ws_col);
-  rows_ = LINES;
-  columns_ = COLS;
-}
+void TerminalBackend::query_size() { tty_->size(rows_, columns_, strings_.height, strings_.width); }
 
 void TerminalBackend::send(const std::string& bytes) {
-  write_all(tty_, bytes);  // a vanished terminal is noticed at the next wait
+  if (!enter_.empty()) {
+    write_all(tty_->fd(), enter_ + bytes);
+    enter_.clear();
+    return;
+  }
+  write_all(tty_->fd(), bytes);
 }
 
 void TerminalBackend::draw(const Screen& screen) {
@@ -188,28 +150,34 @@ void TerminalBackend::draw(const Screen& screen) {
 }
 
 void TerminalBackend::draw_notice() {
-  char now[64];
-  std::snprintf(now, sizeof now, "Need %dx%d, now %dx%d", kColumns, kRows, columns_, rows_);
-  const std::string choices[] = {now, "Need " + std::to_string(kColumns) + "x" + std::to_string(kRows),
-                                 std::to_string(kColumns) + "x" + std::to_string(kRows), "!"};
-  std::string text;
-  for (const std::string& c : choices) {
-    if (static_cast<int>(c.size()) <= columns_) {
-      text = c;
-      break;
-    }
-  }
-  send(renderer_.message(text, (columns_ - static_cast<int>(text.size())) / 2 + 1, rows_ / 2 + 1));
+  // The longest of each line that fits, so that even a tiny window says something.
+  const std::string size = "Need " + std::to_string(kColumns) + "x" + std::to_string(kRows);
+  const std::string now = size + ", now " + std::to_string(columns_) + "x" + std::to_string(rows_);
+  const std::string first[] = {now, size, std::to_string(kColumns) + "x" + std::to_string(kRows), "!"};
+  const std::string second[] = {"Enlarge the window to go on, or press Ctrl-C to leave",
+                                "Enlarge it to go on; Ctrl-C leaves", "Ctrl-C leaves", ""};
+  const auto longest_fitting = [&](const auto& choices) {
+    for (const std::string& c : choices)
+      if (static_cast<int>(c.size()) <= columns_) return c;
+    return std::string();
+  };
+  const std::string top = longest_fitting(first);
+  const std::string below = rows_ >= 2 ? longest_fitting(second) : std::string();
+  const int row = below.empty() ? rows_ / 2 + 1 : (rows_ + 1) / 2;
+  const auto centred = [&](const std::string& t) { return (columns_ - static_cast<int>(t.size())) / 2 + 1; };
+  std::vector<Renderer::Placed> lines = {{top, centred(top), row}};
+  if (!below.empty()) lines.push_back({below, centred(below), row + 1});
+  send(renderer_.message(lines));
   notice_shown_ = true;
 }
 
-void TerminalBackend::suspend() {
-  signals::stop();
-  // Continued: the terminal is the program's again.
-  reset_prog_mode();
-  if (!strings_.enter.empty()) {
-    [[maybe_unused]] const ssize_t n = ::write(tty_, strings_.enter.data(), strings_.enter.size());
-  }
+void TerminalBackend::resume() {
+  // Continued, perhaps in the background, perhaps with the shell's modes set
+  // meanwhile: nothing is painted until the terminal is the program's again.
+  tty_->wait_for_foreground(signals::pipe_fd());
+  signals::arm();
+  tty_->enter_program_modes();
+  enter_ = strings_.enter;
   renderer_.forget();
 }
 
@@ -217,7 +185,7 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   bool continued = false, resized = false;
   for (int sig; (sig = signals::next_signal()) != 0;) {
     if (sig == SIGTSTP) {
-      suspend();
+      signals::stop();
       continued = true;
     } else if (sig == SIGCONT) {
       continued = true;  // also after a stop from outside: the screen may hold anything
@@ -226,6 +194,7 @@ void TerminalBackend::handle_signals(const Screen& screen) {
     }
   }
   if (!continued && !resized) return;
+  if (continued) resume();
   const int old_rows = rows_, old_columns = columns_;
   query_size();
   if (rows_ == old_rows && columns_ == old_columns && !continued) return;
@@ -239,27 +208,46 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   draw(screen);
 }
 
-TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms) {
-  // While the notice stands, keys stay queued in the terminal; a terminal that
-  // goes away meanwhile must still be noticed, whether or not SIGHUP came too.
-  pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0},
-                   {tty_, static_cast<short>(fits() ? POLLIN : 0), 0}};
-  const int n = ::poll(fds, 2, timeout_ms);
+bool TerminalBackend::holds_interrupt() const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
+  const HighHalf* high_half = glyphs_.single_byte ? &glyphs_.high_half : nullptr;
+  for (std::size_t i = 0; i < pending_.size();) {
+    const DecodedKey key = decode_key({bytes + i, pending_.size() - i}, true, high_half);
+    if (key.status == Decode::Key && !key.extended && key.code == 3) return true;
+    if (key.length == 0) break;
+    i += key.length;
+  }
+  return false;
+}
+
+// Pre: poll reported the terminal with `revents`.
+void TerminalBackend::take_typed(short revents, bool watch_interrupt) {
+  if ((revents & POLLIN) == 0) end_by(SIGHUP);  // hung up or gone
+  char buffer[4096];
+  const ssize_t got = ::read(tty_->fd(), buffer, sizeof buffer);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) end_by(SIGHUP);
+  pending_.append(buffer, static_cast<std::size_t>(got));
+  if (!fits() || watch_interrupt) {
+    // Ctrl-C leaves from any wait; keys typed at the notice are not played later.
+    if (holds_interrupt()) end_by(SIGINT);
+    if (!fits()) pending_.clear();
+  }
+}
+
+TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms, int stream_fd,
+                                            short stream_events) {
+  pollfd fds[3] = {{signals::pipe_fd(), POLLIN, 0}, {tty_->fd(), POLLIN, 0}, {stream_fd, stream_events, 0}};
+  const int n = ::poll(fds, stream_fd >= 0 ? 3 : 2, timeout_ms);
   if (n == 0) return Wait::Timeout;
   if (n < 0) return Wait::Signal;  // EINTR: the pipe says which
   if (fds[0].revents != 0) {
     handle_signals(screen);
     return Wait::Signal;
   }
-  if ((fds[1].revents & POLLIN) == 0) end_by(SIGHUP);  // hung up or gone
-  char buffer[4096];
-  const ssize_t got = ::read(tty_, buffer, sizeof buffer);
-  if (got > 0) {
-    pending_.append(buffer, static_cast<std::size_t>(got));
-    return Wait::Input;
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Wait::Signal;
-  end_by(SIGHUP);  // the terminal is gone
+  if (fds[1].revents != 0) take_typed(fds[1].revents, stream_fd >= 0);
+  if (stream_fd >= 0 && fds[2].revents != 0) return Wait::Stream;
+  return Wait::Key;
 }
 
 int TerminalBackend::read_key(const Screen& screen) {
@@ -269,6 +257,7 @@ int TerminalBackend::read_key(const Screen& screen) {
     scan_code_.reset();
     return code;
   }
+  const HighHalf* high_half = glyphs_.single_byte ? &glyphs_.high_half : nullptr;
   bool at_end = false;
   for (;;) {
     if (!fits() || pending_.empty()) {
@@ -276,7 +265,7 @@ int TerminalBackend::read_key(const Screen& screen) {
       continue;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, high_half_);
+    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, high_half);
     if (key.status == Decode::NeedMore) {
       // The rest of a sequence comes at once; a lone Esc waits only this long.
       if (wait(screen, kEscapeDelayMs) == Wait::Timeout) at_end = true;
@@ -297,9 +286,7 @@ void TerminalBackend::pause(const Screen& screen, int ms) {
   // The pause runs from the call, so the time the frame takes to draw is part of
   // it; one that follows another at once runs from where that one was due to end,
   // so the lateness of each wake-up does not add up over an animation.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  const long long now_ns = monotonic_ns();
   constexpr long long kBackToBackNs = 2000000;
   long long due = now_ns;
   if (pause_due_ns_ != 0 && now_ns >= pause_due_ns_ && now_ns - pause_due_ns_ < kBackToBackNs)
@@ -308,39 +295,48 @@ void TerminalBackend::pause(const Screen& screen, int ms) {
   if (ms <= 0) return;
   due += ms * 1000000LL;
   pause_due_ns_ = due;
-  // Sleep on the signal pipe rather than the clock alone: a resize or a stop that
-  // came just before the sleep began is then seen at once, not after the pause.
+  // Sleep on the signal pipe and the keys rather than the clock alone: a resize or
+  // a stop that came just before the sleep began is then seen at once.
   for (;;) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left = due - (now.tv_sec * 1000000000LL + now.tv_nsec);
+    const long long left = due - monotonic_ns();
     if (left <= 0) return;
-    const timespec wait{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
-    pollfd fd{signals::pipe_fd(), POLLIN, 0};
-    if (::ppoll(&fd, 1, &wait, nullptr) > 0) handle_signals(screen);
+    const timespec rest{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+    pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0}, {tty_->fd(), POLLIN, 0}};
+    if (::ppoll(fds, 2, &rest, nullptr) <= 0) continue;
+    if (fds[0].revents != 0) {
+      handle_signals(screen);
+    } else if (fds[1].revents != 0) {
+      take_typed(fds[1].revents, false);
+    }
   }
 }
 
-std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n) {
+std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n, int& error) {
   for (;;) {
-    // A pipe may keep us waiting: stops, resizes and a vanished terminal are
-    // dealt with meanwhile, as at a key wait.
-    pollfd fds[3] = {{0, POLLIN, 0}, {tty_, 0, 0}, {signals::pipe_fd(), POLLIN, 0}};
-    const nfds_t count = presented_ != nullptr ? 3 : 2;
-    if (::poll(fds, count, -1) < 0) {
-      if (errno == EINTR) continue;
-    } else if (fds[2].revents != 0) {
-      handle_signals(*presented_);
-      continue;
-    } else if (fds[1].revents != 0) {
-      end_by(SIGHUP);
-    }
+    // A pipe may keep us waiting: Ctrl-C, stops, resizes and a vanished terminal
+    // are dealt with meanwhile, and other keys wait for a later key read.
+    if (wait(last_screen(), -1, 0, POLLIN) != Wait::Stream) continue;
     const ssize_t got = ::read(0, buffer, n);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    error = errno;
+    return 0;
   }
 }
 
-void TerminalBackend::write_stdout(std::string_view bytes) { write_all(1, bytes); }
+int TerminalBackend::write_stdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(1, bytes.data(), bytes.size());
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait(last_screen(), -1, 1, POLLOUT);  // a full non-blocking pipe: wait until it drains
+    } else if (w < 0 && errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
 
 void TerminalBackend::end_by(int sig) {
   signals::restore();
@@ -349,29 +345,10 @@ void TerminalBackend::end_by(int sig) {
   std::_Exit(128 + sig);
 }
 
-namespace {
-
-// Raw modes: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q reach the program as keys.
-void enter_raw_modes(int tty) {
-  raw();
-  noecho();
-  nonl();
-  termios modes{};
-  if (::tcgetattr(tty, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    ::tcsetattr(tty, TCSANOW, &modes);
-  }
-  def_prog_mode();
-}
-
-}  // namespace
-
 std::unique_ptr<Backend> open_terminal(std::string& error) {
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) {
+  open_missing_standard_descriptors();
+  auto tty = std::make_unique<Tty>();
+  if (!tty->open()) {
     error = std::string("needs a terminal to run in (no controlling terminal: ") +
             std::strerror(errno) + ")";
     return nullptr;
@@ -379,38 +356,19 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   const char* term_env = std::getenv("TERM");
   const std::string term = term_env ? term_env : "";
   TerminalStrings strings;
-  if (!probe_terminal(tty, term, strings, error)) {
-    ::close(tty);
-    return nullptr;
-  }
+  if (!probe_terminal(tty->fd(), term, strings, error)) return nullptr;
   choose_locale();
-  if (!signals::install(tty, strings.leave)) {
+  Glyphs glyphs = prepare_glyphs();
+  // A background job must not paint over the shell that owns the terminal.
+  tty->wait_for_foreground(-1);
+  if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
     error = std::string("cannot take over the terminal: ") + std::strerror(errno);
-    ::close(tty);
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(tty, "r+");
-  if (file == nullptr) {
-    signals::uninstall();
-    error = std::string("cannot open the terminal: ") + std::strerror(errno);
-    ::close(tty);
-    return nullptr;
-  }
-  use_tioctl(TRUE);
-  SCREEN* curses = newterm(term.c_str(), file, file);
-  if (curses == nullptr) {
-    signals::uninstall();
-    error = "cannot start curses for TERM=" + term;
-    std::fclose(file);
+    unload_terminal();
     return nullptr;
   }
   signals::arm();
-  set_term(curses);
-  enter_raw_modes(tty);
-  // ncurses holds what takes the terminal over (the second screen, its modes) until
-  // an update sends it; from here on the renderer draws.
-  doupdate();
-  return std::make_unique<TerminalBackend>(tty, file, curses, std::move(strings));
+  tty->enter_program_modes();
+  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(glyphs));
 }
 
 }  // namespace console

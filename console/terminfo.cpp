@@ -60,18 +60,23 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
                          : "unknown terminal type TERM=" + term + "; " + needed;
     return false;
   }
-  const bool moves = !capability("cup").empty();
-  strings.enter = capability("smcup");
-  const std::string leave_screen = capability("rmcup");
-  // Without a second screen, a cleared one is better than the program's last picture.
-  strings.leave = capability("sgr0") + capability("cnorm") +
-                  (leave_screen.empty() ? capability("clear") : leave_screen);
-  del_curterm(cur_term);
-  if (!moves) {
+  if (capability("cup").empty()) {
+    del_curterm(cur_term);
     error = "TERM=" + term + " cannot move the cursor; " + needed;
     return false;
   }
+  strings.enter = ready("smcup") + ready("smkx");
+  const std::string leave_screen = ready("rmcup");
+  // Without a second screen, a cleared one is better than the program's last picture.
+  strings.leave = ready("sgr0") + ready("cnorm") + ready("rmkx") +
+                  (leave_screen.empty() ? ready("clear") : leave_screen);
+  strings.height = tigetnum(const_cast<char*>("lines"));
+  strings.width = tigetnum(const_cast<char*>("cols"));
   return true;
+}
+
+void unload_terminal() {
+  if (cur_term != nullptr) del_curterm(cur_term);
 }
 
 TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {

@@ -9,13 +9,17 @@
 namespace console {
 
 struct TerminalStrings {
-  std::string enter;  // back into the program's screen after a stop
-  std::string leave;  // the user's screen, normal colours and a visible cursor
+  std::string enter;  // the program's screen and keypad, at the start and after a stop
+  std::string leave;  // the user's screen and keypad, normal colours and a visible cursor
+  int height = 0, width = 0;  // the description's size, for a terminal that reports none
 };
 
-// Checks that `term` names a terminal that can move the cursor, for the terminal on
-// `fd`. Prints nothing. On failure returns false and sets `error` to one line.
+// Loads the description of `term` for the terminal on `fd` and checks that it can
+// move the cursor. Prints nothing. On failure returns false, with nothing loaded,
+// and sets `error` to one line. On success the description stays loaded until
+// unload_terminal().
 bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, std::string& error);
+void unload_terminal();
 
 // What the renderer needs, from the description ncurses has loaded for the current
 // terminal; `glyphs` are the bytes that show each CP866 byte there.

@@ -87,14 +87,14 @@ class EndlessBackend : public console::Backend {
   void present(const console::Screen&) override {}
   bool stdin_is_console() override { return false; }
   bool stdout_is_console() override { return true; }
-  std::size_t read_stdin(char* buffer, std::size_t n) override {
+  std::size_t read_stdin(char* buffer, std::size_t n, int&) override {
     static constexpr char kNumbers[] = "3\n11\n";
     if (fed_ == dialogs_ || n < sizeof kNumbers - 1) return 0;
     ++fed_;
     std::memcpy(buffer, kNumbers, sizeof kNumbers - 1);
     return sizeof kNumbers - 1;
   }
-  void write_stdout(std::string_view) override {}
+  int write_stdout(std::string_view) override { return 0; }
   int open_device() override { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
   [[noreturn]] void interrupt() override { std::abort(); }
 

@@ -366,11 +366,17 @@ leave_dialog_and_exit() {
   keys Left Enter
 }
 
+# The too-small notice for a pane of $1 (such as 60x20), as its text reads.
+NOTICE_HOW="Enlarge the window to go on, or press Ctrl-C to leave"
+notice_text() { printf 'Need 80x25, now %s\n%s' "$1" "$NOTICE_HOW"; }
+# The pane's text without blank lines and the blanks around each line.
+pane_words() { capture | sed '/^$/d; s/^ *//; s/ *$//'; }
+
 # Shrinks the pane below 80x25: the notice stands alone in place of the screen.
 shrink_to_notice() {
   tm resize-window -t e2e -x 60 -y 20
   wait_still 'Need 80x25, now 60x20'
-  expect_eq "only the notice" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+  expect_eq "only the notice" "$(notice_text 60x20)" "$(pane_words)"
 }
 
 # Stops the program with SIGTSTP; meanwhile the terminal is the user's: the modes

@@ -1,6 +1,6 @@
 #!/bin/bash
-# A terminal too small for the screen shows a notice instead and holds the keys;
-# back at 80x25 the screen returns as it was and the held keys then act.
+# A terminal too small for the screen shows a notice instead and drops the keys
+# typed meanwhile; back at 80x25 the screen returns as it was.
 source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
@@ -20,15 +20,19 @@ expect_eq "menu row at the top-left" "  Данные    Запуск    О пр�
 expect_eq "status line on row 25" " Выберите пункт меню и нажмите < Enter >" "$(row 25 | sed 's/ *$//')"
 expect_eq "nothing below" "" "$(capture | sed -n '26,30p' | tr -d ' \n')"
 
-# Keys typed while the notice stands wait for the screen: the exit item chosen
-# blind does not end the program until it can be seen.
+# Keys typed while the notice stands are dropped: the exit item chosen blind is
+# never chosen, not even once the screen fits again.
 tm resize-window -t e2e -x 70 -y 25
 wait_still 'Need 80x25, now 70x25'
 keys Left Enter
-wait_still
-[ ! -f "$WORK/status" ] || fail "the program took keys while the notice stood"
-expect_eq "the notice stands" "Need 80x25, now 70x25" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+wait_keys_taken
+expect_eq "the notice stands" "$(notice_text 70x25)" "$(pane_words)"
 tm resize-window -t e2e -x 80 -y 25
-expect_eq "the held keys act once the screen fits" 0 "$(wait_exit)"
+wait_still '< Enter >'
+wait_keys_taken
+[ ! -f "$WORK/status" ] || fail "the program took keys typed at the notice"
+expect_eq "the same screen, nothing chosen" "$before" "$(screen_state)"
+keys Left Enter
+expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back
 pass "resize"

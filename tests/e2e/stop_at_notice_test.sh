@@ -11,7 +11,7 @@ stop_program
 : > "$WORK/resume"
 wait_flag alternate_on 1
 wait_still 'Need 80x25, now 60x20'
-expect_eq "the notice after the stop" "Need 80x25, now 60x20" "$(capture | sed '/^$/d; s/^ *//; s/ *$//')"
+expect_eq "the notice after the stop" "$(notice_text 60x20)" "$(pane_words)"
 tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'
 expect_eq "the whole screen once it fits" "$before" "$(screen_state)"

@@ -79,8 +79,7 @@ for soname in $needed; do
   fi
 done
 [[ -n ${bound[libc6]:-} ]] || fail "Depends does not name libc6"
-[[ $needed == *libncursesw.so* ]] || fail "the packaged program does not link ncursesw"
-[[ -n ${bound[libncursesw6]:-} ]] || fail "Depends names no ncursesw runtime"
+[[ $needed == *libtinfo.so* ]] || fail "the packaged program does not link the terminfo library"
 [[ -n ${bound[libtinfo6]:-} ]] || fail "Depends does not name libtinfo6"
 
 finish

@@ -1,0 +1,63 @@
+#include "console/glyphs.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "console/cp866.h"
+
+namespace console {
+
+namespace {
+
+wchar_t ascii_stand_in(char32_t c) {
+  if (c == 0x2500 || c == 0x2550) return L'-';
+  if (c == 0x2502 || c == 0x2551) return L'|';
+  if (c > 0x2500 && c < 0x2580) return L'+';
+  if ((c >= 0x2580 && c < 0x25A0) || c == 0x25A0) return L'#';
+  if (c == 0x00A0) return L' ';
+  return L'?';
+}
+
+bool locale_shows(char32_t c) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const auto wc = static_cast<wchar_t>(c);
+  return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1) && ::wcwidth(wc) == 1;
+}
+
+bool codeset_is(const char* name) { return std::strcmp(nl_langinfo(CODESET), name) == 0; }
+
+}  // namespace
+
+void choose_locale() {
+  std::setlocale(LC_ALL, "");
+  if (!codeset_is("ANSI_X3.4-1968") && !codeset_is("ASCII")) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, name)) return;
+}
+
+Glyphs prepare_glyphs() {
+  Glyphs glyphs;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = kCp866[b];
+    const wchar_t wc = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes, wc, &state);
+    glyphs.bytes[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
+  }
+  if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
+    for (int b = 0x80; b < 0x100; ++b) {
+      const wint_t wc = std::btowc(b);
+      glyphs.high_half[b - 0x80] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
+    }
+    glyphs.single_byte = true;
+  }
+  return glyphs;
+}
+
+}  // namespace console

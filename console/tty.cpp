@@ -1,0 +1,113 @@
+#include "console/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace console {
+
+namespace {
+
+// A positive number from the environment, or 0.
+int env_number(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return *end == '\0' && n > 0 && n < 100000 ? static_cast<int>(n) : 0;
+}
+
+bool ignored(int sig) {
+  struct sigaction current {};
+  sigaction(sig, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void open_missing_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as those below it are open.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+Tty::~Tty() {
+  if (fd_ >= 0) {
+    ::tcsetattr(fd_, TCSANOW, &user_modes_);
+    ::close(fd_);
+  }
+}
+
+bool Tty::open() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  if (::tcgetattr(fd, &user_modes_) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void Tty::enter_program_modes() const {
+  termios modes = user_modes_;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+  // Output stays as the user had it: the renderer moves the cursor itself.
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  ::tcsetattr(fd_, TCSANOW, &modes);
+}
+
+void Tty::size(int& rows, int& columns, int fallback_rows, int fallback_columns) const {
+  winsize ws{};
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    columns = ws.ws_col;
+    return;
+  }
+  // A pseudo-terminal nobody sized reports 0x0.
+  rows = env_number("LINES");
+  columns = env_number("COLUMNS");
+  if (rows == 0) rows = fallback_rows > 0 ? fallback_rows : 24;
+  if (columns == 0) columns = fallback_columns > 0 ? fallback_columns : 80;
+}
+
+bool Tty::in_foreground() const {
+  const pid_t owner = ::tcgetpgrp(fd_);
+  return owner == -1 || owner == ::getpgrp();
+}
+
+void Tty::wait_for_foreground(int signal_fd) const {
+  while (!in_foreground()) {
+    if (!ignored(SIGTTIN)) {
+      // What the system does to a background job that reads the terminal.
+      ::kill(0, SIGTTIN);
+      continue;
+    }
+    // Nothing wakes a process when it is brought to the foreground but the
+    // shell's SIGCONT: look again then, or now and again.
+    pollfd fds{signal_fd, POLLIN, 0};
+    if (::poll(&fds, signal_fd >= 0 ? 1 : 0, 250) > 0) {
+      // Taken here: the caller paints everything anew once in the foreground.
+      char drained[64];
+      while (::read(signal_fd, drained, sizeof drained) > 0) {
+      }
+    }
+  }
+}
+
+}  // namespace console

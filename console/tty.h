@@ -1,0 +1,47 @@
+// The controlling terminal's descriptor and its modes.
+#pragma once
+
+#include <termios.h>
+
+namespace console {
+
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that nothing
+// opened later lands there and is taken for a standard stream.
+void open_missing_standard_descriptors();
+
+// The controlling terminal, opened for the program alone. Closing it gives the
+// user's modes back.
+class Tty {
+ public:
+  Tty() = default;
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Opens /dev/tty and notes its modes; false with errno set on failure.
+  bool open();
+  int fd() const { return fd_; }
+  const termios& user_modes() const { return user_modes_; }
+
+  // Raw modes: every key, Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q too, reaches the program
+  // as it is typed, with no echo and no translation.
+  void enter_program_modes() const;
+
+  // Rows and columns: the terminal's own report, else LINES and COLUMNS, else
+  // `fallback_rows` and `fallback_columns` (the description's).
+  void size(int& rows, int& columns, int fallback_rows, int fallback_columns) const;
+
+  // Whether the program's process group owns the terminal.
+  bool in_foreground() const;
+  // Returns once the program owns the terminal: stops as a background job does
+  // when it touches it, or, where that stop is ignored, sleeps until the shell
+  // continues the program. `signal_fd` (or -1) wakes the sleep early; what
+  // waits in it is taken.
+  void wait_for_foreground(int signal_fd) const;
+
+ private:
+  int fd_ = -1;
+  termios user_modes_{};
+};
+
+}  // namespace console
