@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "rsa/device.h"
 #include "rsa/rsa.h"
 #include "scenario.h"
+#include "shell/shell.h"
 #include "process_usage.h"
 
 namespace {
@@ -354,6 +356,34 @@ TEST_F(Dialog, EndOfInputClosesTheDialogWithoutData) {
     EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
     EXPECT_EQ(rsa::fl, 0);
   }
+}
+
+// A standard stream that fails does not stop the program; the session names the
+// first error of each stream when it ends.
+TEST_F(Dialog, StreamErrorsAreKeptAndNamedAtTheEnd) {
+  std::vector<std::string> failures;
+  HeadlessBackend b;
+  b.output_is_console = false;
+  b.output_error = ENOSPC;
+  b.input = "3\n11\n";
+  b.type("\r A\x1bx");  // a whole dialog, whose texts cannot be written
+  b.input_error = EISDIR;
+  b.type("\rx");  // a second dialog, whose read fails
+  scenario::choose(b, 0, 3);
+  {
+    console::Session session(b);
+    shell::run();
+    failures = session.end();
+  }
+  // Standard output is block-buffered: its error comes with the flush at the end.
+  EXPECT_EQ(failures, (std::vector<std::string>{"standard input: " + std::string(std::strerror(EISDIR)),
+                                                "standard output: " + std::string(std::strerror(ENOSPC))}));
+  EXPECT_EQ(b.output, "");
+  // The first dialog ran to its end; the second closed as at the end of input.
+  EXPECT_EQ(box_row(b.key_waits[3], 3), line("  32 "));
+  EXPECT_EQ(b.pauses.size(), 40u);
+  EXPECT_EQ(console::row_text(b.key_waits.back(), 25), status_line("Выберите пункт меню и нажмите "));
+  EXPECT_EQ(rsa::fl, 1);
 }
 
 // Once a dialog has completed, one that meets the end of input leaves the data in place.

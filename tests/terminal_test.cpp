@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -41,18 +42,22 @@ void say(int fd, const std::string& line) {
   [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
 }
 
+// The environment of the child beyond TERM, as name and value.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 class PtyRun {
  public:
-  explicit PtyRun(const ChildSide& child) {
+  explicit PtyRun(const ChildSide& child, int rows = 25, int columns = 80, const Environment& env = {}) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) std::abort();
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       ::close(pipe_ends[0]);
       ::setenv("TERM", "xterm-256color", 1);
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       std::string error;
       {
         auto backend = console::open_terminal(error);
@@ -341,6 +346,47 @@ TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
+}
+
+// The peak resident memory of this process, in kB.
+long peak_kb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+TEST(Terminal, AnUnsizedTerminalTakesItsSizeFromLinesAndColumns) {
+  PtyRun run(
+      [](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 0, 0,
+      {{"LINES", "25"}, {"COLUMNS", "80"}});
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_NE(run.output().find("screen"), std::string::npos);
+  EXPECT_EQ(run.output().find("Need 80x25"), std::string::npos);
+}
+
+TEST(Terminal, AHugeTerminalCostsNoMemory) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    const long before = peak_kb();
+    say(report, "ready");
+    b.read_key(s);  // typed after the resize, so the resize is handled first
+    b.present(s);
+    say(report, "grew " + std::to_string(peak_kb() - before));
+  });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.resize(10000, 10000);
+  run.type("x");
+  const std::string grew = run.next_line();
+  ASSERT_EQ(grew.rfind("grew ", 0), 0u) << grew;
+  EXPECT_LT(std::stol(grew.substr(5)), 1024) << "kB more at 10000x10000";
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
 }
 
 }  // namespace

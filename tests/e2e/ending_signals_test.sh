@@ -3,7 +3,8 @@
 # the terminal given back first.
 source "$(dirname "$0")/lib.sh" "$1"
 
-for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:153; do
+for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:153 \
+  TRAP:133 IO:157 PWR:158 STKFLT:144 RTMIN:162 RTMAX:192; do
   sig=${case%%:*} expected=${case#*:}
   new_server
   start_pane xterm-256color
@@ -13,6 +14,20 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:15
   expect_given_back
   pass "SIG$sig"
 done
+
+# A signal the caller ignored stays ignored: the program runs on.
+new_server
+start_pane_wrapped "trap '' USR1 RTMIN; exec \"\$VEMO_REAL\"" xterm-256color
+wait_still '< Enter >'
+kill -USR1 "$(program_pid)"
+kill -RTMIN "$(program_pid)"
+keys Right
+wait_still
+expect_eq "still running, keys work" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+keys Right Right Enter
+expect_eq "exit status" 0 "$(wait_exit)"
+expect_given_back
+pass "ignored signals stay ignored"
 
 # The terminal itself gone: the program must not outlive it.
 tm kill-server >/dev/null 2>&1 || true

@@ -21,14 +21,23 @@ wait_still
 expect_eq "keys work after the stop" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
 moved=$(screen_state)
 
-# SIGSTOP cannot be caught; whatever the shell writes meanwhile is painted over.
+# SIGSTOP cannot be caught; whatever the shell writes meanwhile is painted over,
+# and the modes it sets are the program's again once it continues.
+program_modes=$(stty -g < "$(pane_flag pane_tty)")
 kill -STOP "$pid"
 wait_file "$WORK/stopped"
 printf '\033[H\033[2Jscribbled over while stopped\n' > "$(pane_flag pane_tty)"
+stty "$(cat "$WORK/stty.before")" < "$(pane_flag pane_tty)"  # the shell's own modes
 wait_still 'scribbled'
 : > "$WORK/resume"
 wait_still '< Enter >'
 expect_eq "the whole screen after SIGSTOP" "$moved" "$(screen_state)"
+expect_eq "the program's modes after SIGSTOP" "$program_modes" "$(stty -g < "$(pane_flag pane_tty)")"
+keys Left
+wait_still
+expect_eq "Left moves, not echoed, after SIGSTOP" "10:0/2 34:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+keys Right
+wait_still
 
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"

@@ -74,7 +74,7 @@ expect '^ +Enter +Run the highlighted item'
 expect '^ +Esc +Shows its own number'
 expect '80 columns wide and 25 rows high'
 expect "printf '\\\\e\\[8;25;80t'"
-expect '^ +TERM +The type of the terminal'
+expect '^ +TERM +The +type +of +the +terminal'
 expect '^ +LC_ALL, LC_CTYPE, LANG$'
 expect '^ +/dev/tty$'
 expect '^ +0 +The exit item was chosen'
