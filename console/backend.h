@@ -34,6 +34,7 @@ class Backend {
 
   // Opens the console device for reading and writing: a descriptor, or -1 with errno set.
   virtual int open_device() = 0;
+  virtual void close_device(int fd) = 0;
   // The interrupt key was typed at a line read: end the program as the system would.
   [[noreturn]] virtual void interrupt() = 0;
 };

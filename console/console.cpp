@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ struct State {
 
   Backend& backend;
   std::vector<std::string> failures;
+  std::vector<int> devices;  // open, from open_device
   Screen screen;
   InputStream input;
   BlockBuffer output;
@@ -84,6 +86,7 @@ std::vector<std::string> Session::end() {
   if (!state) return {};
   state->output.flush();
   state->backend.present(state->screen);
+  for (int fd : state->devices) state->backend.close_device(fd);
   std::vector<std::string> failures = std::move(state->failures);
   state.reset();
   return failures;
@@ -128,7 +131,20 @@ void delay(unsigned ms) { state->backend.pause(state->screen, static_cast<int>(m
 
 void _setcursortype(int type) { screen().set_cursor_visible(type != 0); }
 
-int open_device() { return state->backend.open_device(); }
+int open_device() {
+  const int fd = state->backend.open_device();
+  if (fd >= 0) state->devices.push_back(fd);
+  return fd;
+}
+
+void close_device(int fd) {
+  if (!state) return;
+  auto& devices = state->devices;
+  const auto held = std::find(devices.begin(), devices.end(), fd);
+  if (held == devices.end()) return;
+  state->backend.close_device(fd);
+  devices.erase(held);
+}
 
 InputStream& standard_input() { return state->input; }
 

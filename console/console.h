@@ -42,8 +42,11 @@ void _setcursortype(int type);  // 0 hidden, 1 or 2 the normal cursor
 // Standard output: at the cursor when it is the console, else into its file.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Opens "CON", the console device: a descriptor, or -1 with errno set.
+// Opens "CON", the console device: a descriptor, or -1 with errno set. The
+// session closes what is still open when it ends.
 int open_device();
+// Closes a descriptor open_device gave in this session; any other is left alone.
+void close_device(int fd);
 
 // The standard input stream, one for the whole session.
 InputStream& standard_input();

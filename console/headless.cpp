@@ -1,6 +1,7 @@
 #include "console/headless.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +30,6 @@ void HeadlessBackend::pause(const Screen& screen, int ms) {
 
 void HeadlessBackend::present(const Screen& screen) {
   last_shown = screen;
-  ++presents;
 }
 
 std::size_t HeadlessBackend::read_stdin(char* buffer, std::size_t n, int& error) {
@@ -57,6 +57,8 @@ int HeadlessBackend::open_device() {
   return fd;
 }
 
+void HeadlessBackend::close_device(int fd) { ::close(fd); }
+
 void HeadlessBackend::type(std::string_view bytes) {
   for (char c : bytes) keys.push_back(static_cast<unsigned char>(c));
 }
@@ -73,6 +75,5 @@ std::string screen_text(const Screen& screen) {
   return text;
 }
 
-int attr_at(const Screen& screen, int column, int row) { return screen.cell(column, row).attr; }
 
 }  // namespace console

@@ -39,7 +39,6 @@ class HeadlessBackend : public Backend {
   std::string output;             // what reached standard output's file
   std::vector<int> devices;       // descriptors handed out by open_device; the program closes them
   Screen last_shown;
-  int presents = 0;
   // Called at every key wait before the key is taken, with the screen as shown.
   std::function<void(const Screen&)> on_key_wait;
 
@@ -51,6 +50,7 @@ class HeadlessBackend : public Backend {
   std::size_t read_stdin(char* buffer, std::size_t n, int& error) override;
   int write_stdout(std::string_view bytes) override;
   int open_device() override;
+  void close_device(int fd) override;
   [[noreturn]] void interrupt() override { throw Interrupted(); }
 
   // Appends keys: plain text as its bytes (CP866), "\r" for Enter.
@@ -68,6 +68,5 @@ class HeadlessBackend : public Backend {
 // Reading the screen in tests.
 std::string row_text(const Screen& screen, int row);  // UTF-8, as the PC shows it
 std::string screen_text(const Screen& screen);        // all 25 rows, each ending in '\n'
-int attr_at(const Screen& screen, int column, int row);
 
 }  // namespace console

@@ -8,7 +8,6 @@ void Screen::window(int left, int top, int right, int bottom) {
   win_ = {left, top, right, bottom};
   cursor_x_ = left;
   cursor_y_ = top;
-  ++version_;
 }
 
 void Screen::fill_row(int row) {
@@ -19,7 +18,6 @@ void Screen::clrscr() {
   for (int y = win_.top; y <= win_.bottom; ++y) fill_row(y);
   cursor_x_ = win_.left;
   cursor_y_ = win_.top;
-  ++version_;
 }
 
 void Screen::gotoxy(int x, int y) {
@@ -27,7 +25,6 @@ void Screen::gotoxy(int x, int y) {
   if (x < 1 || y < 1 || column > win_.right || row > win_.bottom) return;
   cursor_x_ = column;
   cursor_y_ = row;
-  ++version_;
 }
 
 void Screen::textcolor(int color) {
@@ -72,13 +69,11 @@ void Screen::put(unsigned char byte) {
     scroll_up();
     cursor_y_ = win_.bottom;
   }
-  ++version_;
 }
 
 void Screen::poke(int column, int row, unsigned char byte) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
   cells_[index(column, row)] = {byte, attr_};
-  ++version_;
 }
 
 void Screen::write(std::string_view bytes) {

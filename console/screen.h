@@ -52,8 +52,6 @@ class Screen {
   // Counters that only grow: a backend compares them with what it saw last.
   std::uint64_t bells() const { return bells_; }
   std::uint64_t scrolls() const { return scrolls_; }
-  // Grows on every change to cells or cursor, so a backend can skip a repaint.
-  std::uint64_t version() const { return version_; }
 
  private:
   static int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
@@ -65,7 +63,7 @@ class Screen {
   int cursor_x_ = 1, cursor_y_ = 1;
   unsigned char attr_ = 0x07;
   bool cursor_visible_ = true;
-  std::uint64_t bells_ = 0, scrolls_ = 0, version_ = 0;
+  std::uint64_t bells_ = 0, scrolls_ = 0;
 };
 
 }  // namespace console

@@ -39,6 +39,7 @@ void write_all(int fd, std::string_view bytes) {
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
 int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
+void TerminalBackend::close_device(int fd) { ::close(fd); }
 
 void TerminalBackend::query_size() { tty_->size(rows_, columns_, strings_.height, strings_.width); }
 

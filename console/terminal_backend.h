@@ -60,6 +60,7 @@ class TerminalBackend final : public Backend {
   std::size_t read_stdin(char* buffer, std::size_t n, int& error) override;
   int write_stdout(std::string_view bytes) override;
   int open_device() override;
+  void close_device(int fd) override;
   [[noreturn]] void interrupt() override { end_by(SIGINT); }
 
  private:

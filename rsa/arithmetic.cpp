@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "rsa/rsa.h"
+#include "rsa/arithmetic.h"
 
 namespace rsa {
 

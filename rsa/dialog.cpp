@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "rsa/device.h"
+#include "rsa/arithmetic.h"
+#include "rsa/dialog_state.h"
 #include "rsa/rsa.h"
 
 using console::clrscr;
@@ -23,6 +24,11 @@ namespace {
 
 // Whether io_handle is a descriptor of ours: 0 at start is no descriptor at all.
 bool device_held = false;
+
+void close_device() {
+  if (device_held) console::close_device(io_handle);
+  device_held = false;
+}
 
 // A number for p or q; false when standard input has ended. Text that is not a
 // number reads as 0, which the prime check then turns down.
@@ -52,11 +58,6 @@ void close_dialog() {
 }
 
 }  // namespace
-
-void close_device() {
-  if (device_held) ::close(io_handle);
-  device_held = false;
-}
 
 void InputData(std::int16_t& p, std::int16_t& q, char*&) {
   close_device();  // so that any number of dialogs hold one descriptor

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rsa/rsa.h"
+#include "rsa/arithmetic.h"
 
 namespace rsa {
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "rsa/rsa.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
 
 using namespace console::literals;

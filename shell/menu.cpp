@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "shell/shell.h"
+#include "shell/menu.h"
 
 using namespace console::literals;
 using console::cputs;

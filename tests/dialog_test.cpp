@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/headless.h"
-#include "rsa/device.h"
+#include "rsa/dialog_state.h"
 #include "rsa/rsa.h"
 #include "scenario.h"
 #include "shell/shell.h"
@@ -49,11 +50,7 @@ std::string status_line(const std::string& words) {
   return text + std::string(80 - cells, ' ');
 }
 
-class Dialog : public ::testing::Test {
- protected:
-  // The descriptor of the last dialog would otherwise outlive the test.
-  void TearDown() override { rsa::close_device(); }
-};
+class Dialog : public ::testing::Test {};
 
 // The whole dialog with both numbers from a file and a few keys to encrypt.
 TEST_F(Dialog, FromTheMenuAndBack) {
@@ -441,6 +438,8 @@ TEST_F(Dialog, AThousandDialogsHoldOneDescriptor) {
   const int before = open_descriptors();
   ASSERT_GT(before, 0);
   HeadlessBackend b;
+  int most = 0;
+  b.on_key_wait = [&](const Screen&) { most = std::max(most, open_descriptors() - before); };
   for (int i = 0; i < 1000; ++i) {
     b.input += "3\n11\n";
     b.type("\r \x1bx");
@@ -449,9 +448,8 @@ TEST_F(Dialog, AThousandDialogsHoldOneDescriptor) {
   scenario::run(b);
   EXPECT_EQ(b.devices.size(), 1000u);
   EXPECT_EQ(b.pauses.size(), 20000u);
-  EXPECT_EQ(open_descriptors(), before + 1);
-  rsa::close_device();
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(most, 1) << "descriptors held at once";
+  EXPECT_EQ(open_descriptors(), before) << "the session's end gives the last one back";
 }
 
 }  // namespace

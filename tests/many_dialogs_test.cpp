@@ -12,7 +12,7 @@
 
 #include "console/backend.h"
 #include "console/console.h"
-#include "rsa/device.h"
+#include "rsa/rsa.h"
 #include "shell/shell.h"
 #include "process_usage.h"
 
@@ -96,6 +96,7 @@ class EndlessBackend : public console::Backend {
   }
   int write_stdout(std::string_view) override { return 0; }
   int open_device() override { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
+  void close_device(int fd) override { ::close(fd); }
   [[noreturn]] void interrupt() override { std::abort(); }
 
   Sample samples[3];
@@ -116,7 +117,6 @@ TEST(ManyDialogs, MemoryAndDescriptorsStayFlat) {
     console::Session session(b);
     shell::run();
   }
-  rsa::close_device();
   ASSERT_EQ(b.done(), 1100);
   const Sample& settled = b.samples[1];
   const Sample& last = b.samples[2];

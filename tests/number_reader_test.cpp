@@ -9,7 +9,6 @@
 
 #include "console/streams.h"
 #include "rsa/number_reader.h"
-#include "rsa/rsa.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rsa/rsa.h"
+#include "rsa/arithmetic.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/streams.h"
-#include "rsa/rsa.h"
+#include "rsa/arithmetic.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// What a data dialog leaves behind for the rest of the run, besides fl. Only the
+// dialog (and its tests) look at it.
+#pragma once
+
+#include <cstdint>
+
+namespace rsa {
+
+extern std::int16_t d, e;  // the key numbers of the last dialog
+extern int io_handle;      // the console device of the last dialog
+
+}  // namespace rsa
