@@ -4,6 +4,8 @@
 // and start-up time.
 //   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM
 // --dump writes what the first play received, step by step, escapes made visible.
+#include <getopt.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,9 +29,35 @@ struct Options {
   std::string dump;
 };
 
-int usage() {
+void usage() {
   std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM\n");
-  return 2;
+}
+
+// False, after saying how to call it, when the arguments make no sense.
+bool parse_options(int argc, char** argv, Options& options) {
+  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd' };
+  static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
+                                 {"menu", no_argument, nullptr, kMenu},
+                                 {"no-idle", no_argument, nullptr, kNoIdle},
+                                 {"check", no_argument, nullptr, kCheck},
+                                 {"dump", required_argument, nullptr, kDump},
+                                 {nullptr, 0, nullptr, 0}};
+  for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
+    switch (c) {
+      case kPlays: options.plays = std::max(1, std::atoi(optarg)); break;
+      case kMenu: options.menu_only = true; break;
+      case kNoIdle: options.idle = false; break;
+      case kCheck: options.check = true; break;
+      case kDump: options.dump = optarg; break;
+      default: usage(); return false;
+    }
+  }
+  if (optind != argc - 1) {
+    usage();
+    return false;
+  }
+  options.program = argv[optind];
+  return true;
 }
 
 double median(std::vector<double> values) {
@@ -94,47 +122,24 @@ void dump(const std::string& path, const std::vector<bench::Step>& tour, const b
 
 const char* mark(bool ok) { return ok ? "yes" : "**no**"; }
 
+// What all the plays measured, step by step and for the whole tour.
 struct Summary {
+  std::vector<std::vector<double>> bytes, answers, cpus;  // by step
   std::vector<double> cpu, wall, rss, first, animation;
   double idle_cpu = NAN;
   long idle_wakeups = -1;
   std::size_t idle_bytes = 0;
+  int failures = 0, wrong_screens = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--plays" && i + 1 < argc)
-      options.plays = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--menu")
-      options.menu_only = true;
-    else if (arg == "--no-idle")
-      options.idle = false;
-    else if (arg == "--check")
-      options.check = true;
-    else if (arg == "--dump" && i + 1 < argc)
-      options.dump = argv[++i];
-    else if (!arg.empty() && arg[0] != '-' && options.program.empty())
-      options.program = arg;
-    else
-      return usage();
-  }
-  if (options.program.empty()) return usage();
-
-  const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour() : bench::full_tour();
-  const bench::TourScreens screens = bench::tour_screens(tour);
-  if (!screens.error.empty()) {
-    std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
-    return 1;
-  }
-
-  std::vector<std::vector<double>> bytes(tour.size()), answers(tour.size()), cpus(tour.size());
+// Plays the tour as often as asked, and once more with a long wait on the first
+// screen, so that the wait skews nothing else.
+Summary play_all(const Options& options, const std::vector<bench::Step>& tour, const bench::TourScreens& screens) {
   Summary summary;
-  int failures = 0, wrong_screens = 0;
-  const int idle_play = options.idle ? options.plays : -1;  // one extra play, so the wait skews nothing
+  summary.bytes.resize(tour.size());
+  summary.answers.resize(tour.size());
+  summary.cpus.resize(tour.size());
+  const int idle_play = options.idle ? options.plays : -1;
   for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p) {
     bench::PlayOptions play_options;
     if (p == idle_play) play_options.idle_ms = 2000;
@@ -146,12 +151,12 @@ int main(int argc, char** argv) {
     if (!r.error.empty() || r.exit_status != 0) {
       std::fprintf(stderr, "tour: play %d: %s (exit status %d)\n", p + 1,
                    r.error.empty() ? "bad exit status" : r.error.c_str(), r.exit_status);
-      ++failures;
+      ++summary.failures;
       continue;
     }
     for (std::size_t s = 0; s < r.steps.size(); ++s) {
       if (r.steps[s].wrong_screen.empty()) continue;
-      if (wrong_screens++ < 5)
+      if (summary.wrong_screens++ < 5)
         std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1,
                      s, tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
     }
@@ -162,9 +167,9 @@ int main(int argc, char** argv) {
       continue;
     }
     for (std::size_t s = 0; s < tour.size(); ++s) {
-      bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
-      if (r.steps[s].answer_ms >= 0) answers[s].push_back(r.steps[s].answer_ms);
-      cpus[s].push_back(r.steps[s].cpu_ms);
+      summary.bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
+      if (r.steps[s].answer_ms >= 0) summary.answers[s].push_back(r.steps[s].answer_ms);
+      summary.cpus[s].push_back(r.steps[s].cpu_ms);
     }
     summary.cpu.push_back(r.cpu_ms);
     summary.wall.push_back(r.wall_ms);
@@ -172,13 +177,12 @@ int main(int argc, char** argv) {
     summary.first.push_back(r.first_screen_ms);
     if (r.animation_cpu_ms >= 0) summary.animation.push_back(r.animation_cpu_ms);
   }
-  if (summary.cpu.empty()) {
-    std::fprintf(stderr, "tour: no play ran to its end\n");
-    return 1;
-  }
+  return summary;
+}
 
-  std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
-              tour.size());
+// The table of steps; false when a figure that must be there is missing.
+bool report_steps(const std::vector<bench::Step>& tour, const bench::TourScreens& screens,
+                  const Summary& summary) {
   std::printf(
       "| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full "
       "repaint |\n");
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
   std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
   for (std::size_t s = 0; s < tour.size(); ++s) {
     const bench::StepCost& cost = screens.steps[s];
-    const double b = median(bytes[s]);
+    const double b = median(summary.bytes[s]);
     const bool unchanged = cost.frames == 0;  // nothing to draw: any byte is too many
     const double ratio = cost.lower_bound      ? b / static_cast<double>(cost.lower_bound)
                          : unchanged && b == 0 ? 1
@@ -197,7 +201,7 @@ int main(int argc, char** argv) {
     total_bytes += static_cast<std::size_t>(b);
     total_bound += cost.lower_bound;
     total_naive += cost.full_repaint;
-    const double answer = median(answers[s]);
+    const double answer = median(summary.answers[s]);
     const bool fast = unchanged ? std::isnan(answer) : answer <= answer_target(tour[s], cost);
     slow += fast ? 0 : 1;
     if (!unchanged && (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0))) sane = false;
@@ -205,14 +209,18 @@ int main(int argc, char** argv) {
     if (!std::isnan(answer)) std::snprintf(answer_text, sizeof answer_text, "%.2f", answer);
     std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s,
                 tour[s].name.c_str(), b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound),
-                mark(ok), answer_text, answer_target(tour[s], cost), mark(fast), median(cpus[s]),
+                mark(ok), answer_text, answer_target(tour[s], cost), mark(fast), median(summary.cpus[s]),
                 cost.full_repaint);
   }
   std::printf("| | whole tour | %zu | %zu | %.2f | | %zu missed | | | %zu missed | | %zu |\n\n", total_bytes,
               total_bound,
               total_bound ? static_cast<double>(total_bytes) / static_cast<double>(total_bound) : INFINITY,
               misses, slow, total_naive);
+  return sane;
+}
 
+// The figures of the whole tour; false when one that must be there is missing.
+bool report_tour(const Options& options, const Summary& summary) {
   const double cpu = median(summary.cpu), rss_mb = median(summary.rss) / 1024, first = median(summary.first);
   std::printf("| whole tour | measured | at most | ok |\n|---|---:|---:|:-:|\n");
   std::printf("| processor time, user + system | %s | 30 ms | %s |\n", spread(summary.cpu, "ms").c_str(),
@@ -232,11 +240,35 @@ int main(int argc, char** argv) {
                 spread(summary.animation, "ms", 1, 2).c_str(), mark(a < 10));
   }
   std::printf("\n");
+  return cpu > 0 && rss_mb > 0 && first > 0;
+}
 
-  if (wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", wrong_screens);
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) return 2;
+
+  const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour() : bench::full_tour();
+  const bench::TourScreens screens = bench::tour_screens(tour);
+  if (!screens.error.empty()) {
+    std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
+    return 1;
+  }
+  const Summary summary = play_all(options, tour, screens);
+  if (summary.cpu.empty()) {
+    std::fprintf(stderr, "tour: no play ran to its end\n");
+    return 1;
+  }
+
+  std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
+              tour.size());
+  const bool steps_sane = report_steps(tour, screens, summary);
+  const bool tour_sane = report_tour(options, summary);
+  if (summary.wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", summary.wrong_screens);
   if (options.check) {
-    if (failures > 0 || wrong_screens > 0) return 1;
-    if (!sane || !(cpu > 0) || !(rss_mb > 0) || !(first > 0)) {
+    if (summary.failures > 0 || summary.wrong_screens > 0) return 1;
+    if (!steps_sane || !tour_sane) {
       std::fprintf(stderr, "tour: a figure is missing or not finite\n");
       return 1;
     }
