@@ -76,7 +76,7 @@ for section in NAME SYNOPSIS DESCRIPTION 'STANDARD INPUT' 'STANDARD OUTPUT' ENVI
 done
 expect '^ +Left, Right$'
 expect '^ +Enter +Run the highlighted item'
-expect '^ +Esc +Shows its own number'
+expect '^ +Esc +Ends the dialog'
 expect '80 columns wide and 25 rows high'
 expect "printf '\\\\e\\[8;25;80t'"
 expect '^ +TERM +The type of the terminal'
