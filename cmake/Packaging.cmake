@@ -43,6 +43,17 @@ string(REPLACE "\n" "\n " license_text " ${license_text}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${packaged_dir}/copyright @ONLY)
 install(FILES ${packaged_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# A stripped install (the package's) also loses the compiler's notes, as
+# Debian's dh_strip takes them out.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vemolarinta\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vemolarinta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -71,11 +71,11 @@ grep -q '^License: Expat$' "$copyright" || fail "the copyright file does not giv
 echo "== hardening of the packaged program"
 bash "$source/tests/package/hardening.sh" "$binary" || fail "the packaged program is not hardened"
 
-# lintian, at its strictest: no error and no warning; the rest is shown. It ends
-# with 2 for such a tag, with 1 when it could not check at all.
+# lintian with every tag shown, pedantic and experimental too: no error and no
+# warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
 echo "== lintian --pedantic"
 status=0
-lintian --pedantic --info --display-experimental --allow-root --tag-display-limit 0 \
+lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
   --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 || status=$?
 cat "$tmp/lintian.txt"
 case $status in
