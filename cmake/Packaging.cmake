@@ -1,28 +1,58 @@
-# The manual page and the Debian package.
-
-set(VEMOLARINTA_MANPAGE ${PROJECT_SOURCE_DIR}/doc/vemolarinta.6)
-
-# Debian ships manual pages gzipped, without name or time stamp, so that the
-# package is the same from one build to the next.
-find_program(GZIP_EXECUTABLE gzip)
-if(GZIP_EXECUTABLE)
-  set(manpage_dir ${PROJECT_BINARY_DIR}/man)
-  add_custom_command(
-    OUTPUT ${manpage_dir}/vemolarinta.6.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${manpage_dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${VEMOLARINTA_MANPAGE} ${manpage_dir}/vemolarinta.6
-    COMMAND ${GZIP_EXECUTABLE} -9nf ${manpage_dir}/vemolarinta.6
-    DEPENDS ${VEMOLARINTA_MANPAGE}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(manpage ALL DEPENDS ${manpage_dir}/vemolarinta.6.gz)
-  install(FILES ${manpage_dir}/vemolarinta.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  install(FILES ${VEMOLARINTA_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endif()
+# The manual page, the licence and changelog, and the Debian package.
 
 set(VEMOLARINTA_MAINTAINER "vemolarinta developers <vemolarinta@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
+
+# Debian ships manual pages and changelogs gzipped, without name or time stamp,
+# so that the package is the same from one build to the next. The program
+# depends on them, so that any build of it can be installed.
+find_program(GZIP_EXECUTABLE gzip)
+set(packaged_dir ${PROJECT_BINARY_DIR}/packaged)
+function(install_gzipped source name destination)
+  if(NOT GZIP_EXECUTABLE)
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
+    return()
+  endif()
+  add_custom_command(
+    OUTPUT ${packaged_dir}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${packaged_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${packaged_dir}/${name}
+    COMMAND ${GZIP_EXECUTABLE} -9nf ${packaged_dir}/${name}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  add_custom_target(gzip_${name} DEPENDS ${packaged_dir}/${name}.gz)
+  add_dependencies(vemolarinta gzip_${name})
+  install(FILES ${packaged_dir}/${name}.gz DESTINATION ${destination})
+endfunction()
+
+# A program for the user to run, so section 1.
+install_gzipped(${PROJECT_SOURCE_DIR}/doc/vemolarinta.1 vemolarinta.1 ${CMAKE_INSTALL_MANDIR}/man1)
+install_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+
+# The licence in Debian's machine-readable form, its holder and text taken from
+# LICENSE (one leading blank a line, " ." for an empty one); Debian wants the
+# year of the notice as well.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "\nCopyright ([^\n]+)" _ "${license}")
+set(copyright_holder ${CMAKE_MATCH_1})
+string(REGEX REPLACE "^.*\n\n(Permission is hereby granted)" "\\1" license_text "${license}")
+string(STRIP "${license_text}" license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${packaged_dir}/copyright @ONLY)
+install(FILES ${packaged_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# A stripped install (the package's) also loses the compiler's notes, as
+# Debian's dh_strip takes them out.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vemolarinta\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vemolarinta)
@@ -37,10 +67,14 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Directories as Debian has them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_PACKAGE_NAME vemolarinta)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VEMOLARINTA_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A program that teaches.
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps names the runtime libraries the binary really links.

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are here. As root with apt-get it
 # installs what is missing; otherwise it names the missing packages and fails.
-#   scripts/need.sh run    what building and starting the program needs
-#   scripts/need.sh test   what building and running every test needs
+#   scripts/need.sh run       what building and starting the program needs
+#   scripts/need.sh bench     what building and playing the benchmark needs
+#   scripts/need.sh capture   what capturing the README's screens needs
+#   scripts/need.sh test      what building and running every test needs
 set -euo pipefail
 
 run_packages=(cmake make g++ libncurses-dev)
+# The benchmark's tour needs forkpty, which g++ brings with the C library.
+bench_packages=("${run_packages[@]}")
+capture_packages=("${run_packages[@]}" tmux)
 test_packages=("${run_packages[@]}" libgtest-dev tmux clang libclang-rt-14-dev
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux)
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  capture) wanted=("${capture_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|bench|capture|test" >&2; exit 2 ;;
 esac
 
 missing=()

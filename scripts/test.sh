@@ -1,20 +1,76 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit, scenario, end-to-end in tmux and packaging in
-# build/; then the whole suite again under AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer with clang, with the fuzz targets, in build-sanitize/.
+# Builds and runs every test: unit, scenario, benchmark, end-to-end in tmux and
+# packaging in build/; the program alone as packagers build it, in
+# build-variants/; then the whole suite again under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer with clang, with the fuzz targets,
+# in build-sanitize/. Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh test
 jobs=$(nproc)
+strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
 echo "== build/: the program and its tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
+  "${strict[@]}" >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+echo "== build-variants/: the program alone, as packagers build it"
+# Each with the name of its folder and its cmake arguments; all at once, since
+# each is the program alone.
+variants=(
+  "gcc-release|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release"
+  "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
+  "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
+  "shared-libs|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON"
+  "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
+)
+mkdir -p build-variants
+pids=()
+for variant in "${variants[@]}"; do
+  name=${variant%%|*}
+  read -ra args <<< "${variant#*|}"
+  dir=build-variants/$name
+  { cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "${args[@]}" &&
+    cmake --build "$dir" -j "$(((jobs + 3) / 4))"; } > "$dir.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!variants[@]}"; do
+  name=${variants[i]%%|*}
+  log=build-variants/$name.log
+  if ! wait "${pids[i]}"; then
+    echo "FAIL: $name does not build"; cat "$log"; failed=1; continue
+  fi
+  if grep -Ei 'warning' "$log"; then
+    echo "FAIL: $name builds with warnings"; failed=1; continue
+  fi
+  hardening=$(bash tests/package/hardening.sh "build-variants/$name/vemolarinta") && hardened=1 || hardened=0
+  if [ "$name" = unhardened ]; then
+    # Without the option only what the compiler and linker do of themselves.
+    ((hardened == 0)) || { echo "FAIL: $name is hardened all the same"; failed=1; }
+  else
+    ((hardened == 1)) || { printf 'FAIL: %s is not hardened:\n%s\n' "$name" "$hardening"; failed=1; }
+  fi
+  echo "ok: $name builds without warnings$( [ "$name" = unhardened ] || echo ', hardened')"
+done
+# Installed, the program of the shared build finds all it needs: without a
+# terminal it gets as far as saying so.
+prefix=build-variants/shared-libs-installed
+rm -rf "$prefix"
+cmake --install build-variants/shared-libs --prefix "$prefix" >/dev/null
+said=$(setsid -w "$prefix/bin/vemolarinta" < /dev/null 2>&1) && status=0 || status=$?
+if [ "$status" = 1 ] && [[ $said == "vemolarinta: "* ]]; then
+  echo "ok: the installed program of the shared build starts"
+else
+  echo "FAIL: the installed program of the shared build (status $status): $said"; failed=1
+fi
+((failed == 0))
+
 echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
-CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-  -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON >/dev/null
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEMOLARINTA_BENCH=ON \
+  -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON "${strict[@]}" >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE package)

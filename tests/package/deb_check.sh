@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds the Debian package into a temporary folder and checks its name, control
-# fields, contents and dependencies without installing it.
+# fields, contents, dependencies and hardening, and what lintian says, without
+# installing it.
 . "$(dirname "$0")/common.sh"
 
 need cpack cmake
@@ -8,6 +9,8 @@ need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need readelf binutils
 need file file
+need lintian lintian
+need dpkg-parsechangelog dpkg-dev
 
 cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" > "$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; exit 1; }
@@ -23,27 +26,63 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == vemolarinta ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)'"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
-[[ $(field Section) == games ]] || fail "Section is '$(field Section)'"
+[[ $(field Section) == education ]] || fail "Section is '$(field Section)'"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 description=$(field Description)
 summary=${description%%$'\n'*}
 [[ -n $summary && $description == *$'\n '* ]] ||
   fail "Description needs a summary and a long text: '$description'"
 
-# Exactly the program and its page, owned by root, under /usr.
+# Exactly the program, its page, its licence and changelog, owned by root, under /usr.
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<< "$listing" | sort)
 expected=$(printf '%s\n' \
-  '-rw-r--r-- root/root ./usr/share/man/man6/vemolarinta.6.gz' \
+  '-rw-r--r-- root/root ./usr/share/man/man1/vemolarinta.1.gz' \
+  '-rw-r--r-- root/root ./usr/share/doc/vemolarinta/copyright' \
+  '-rw-r--r-- root/root ./usr/share/doc/vemolarinta/changelog.gz' \
   '-rwxr-xr-x root/root ./usr/bin/vemolarinta' | sort)
 [[ $files == "$expected" ]] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
+odd_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}' <<< "$listing")
+[[ -z $odd_dirs ]] || fail "directories not drwxr-xr-x:"$'\n'"$odd_dirs"
 
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 binary="$root/usr/bin/vemolarinta"
 [[ $(file -b "$binary") == *ELF*', stripped'* ]] || fail "the packaged program is not a stripped ELF file: $(file -b "$binary")"
-gzip -dc "$root/usr/share/man/man6/vemolarinta.6.gz" | cmp -s - "$source/doc/vemolarinta.6" ||
-  fail "the packaged page differs from doc/vemolarinta.6"
+gzip -dc "$root/usr/share/man/man1/vemolarinta.1.gz" | cmp -s - "$source/doc/vemolarinta.1" ||
+  fail "the packaged page differs from doc/vemolarinta.1"
+
+# The changelog's newest entry is this version; the licence is LICENSE's.
+changelog="$tmp/changelog"
+gzip -dc "$root/usr/share/doc/vemolarinta/changelog.gz" > "$changelog"
+logged=$(dpkg-parsechangelog -l "$changelog" -S Version)
+[[ $logged == "$version" ]] || fail "the changelog's newest entry is $logged, not $version"
+copyright="$root/usr/share/doc/vemolarinta/copyright"
+head -n1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+holder=$(sed -n 's/^Copyright \(.*\)/\1/p' "$source/LICENSE")
+grep -q "^Copyright: [0-9]\{4\} $holder\$" "$copyright" || fail "the copyright file does not name '$holder'"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+# The licence text as LICENSE has it, word for word.
+[[ $(sed -n '/^License:/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' | tr -s ' \n' ' ') == \
+   "$(sed -n '/^Permission/,$p' "$source/LICENSE" | tr -s ' \n' ' ')" ]] ||
+  fail "the licence text in the copyright file is not LICENSE's"
+
+echo "== hardening of the packaged program"
+bash "$source/tests/package/hardening.sh" "$binary" || fail "the packaged program is not hardened"
+
+# lintian with every tag shown, pedantic and experimental too: no error and no
+# warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
+echo "== lintian --pedantic"
+status=0
+lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
+  --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 || status=$?
+cat "$tmp/lintian.txt"
+case $status in
+  0) ;;
+  2) fail "lintian reports errors or warnings" ;;
+  *) fail "lintian could not check the package (status $status)" ;;
+esac
 
 # Every library the program needs must come from a package named in Depends, with
 # the version bound that dpkg-shlibdeps takes from that library's symbols.

@@ -20,14 +20,14 @@ elif ! cmp -s "$binary" "$build/vemolarinta"; then
   fail "bin/vemolarinta is not the program just built"
 fi
 
-page="$prefix/share/man/man6/vemolarinta.6.gz"
+page="$prefix/share/man/man1/vemolarinta.1.gz"
 [[ -f $page ]] || page="${page%.gz}"
 if [[ ! -f $page ]]; then
-  fail "share/man/man6/vemolarinta.6(.gz) is not installed"
+  fail "share/man/man1/vemolarinta.1(.gz) is not installed"
   finish
 fi
 
-plain="$tmp/vemolarinta.6"
+plain="$tmp/vemolarinta.1"
 if [[ $page == *.gz ]]; then
   gzip -t "$page" || fail "the installed page is not sound gzip"
   gzip -dc "$page" > "$plain"
@@ -38,10 +38,15 @@ if [[ $page == *.gz ]]; then
 else
   cp "$page" "$plain"
 fi
-cmp -s "$plain" "$source/doc/vemolarinta.6" || fail "the installed page differs from doc/vemolarinta.6"
+cmp -s "$plain" "$source/doc/vemolarinta.1" || fail "the installed page differs from doc/vemolarinta.1"
 
-# Only these two files belong to an install.
-expected=$(printf '%s\n' "$binary" "$page" | sort)
+# The licence goes with the program, as it asks; these four files and no others.
+docs="$prefix/share/doc/vemolarinta"
+[[ -f $docs/copyright ]] && grep -qF "$(sed -n 's/^Copyright //p' "$source/LICENSE")" "$docs/copyright" ||
+  fail "share/doc/vemolarinta/copyright does not hold the licence"
+changelog=$docs/changelog.gz
+[[ -f $changelog ]] || changelog=${changelog%.gz}
+expected=$(printf '%s\n' "$binary" "$page" "$docs/copyright" "$changelog" | sort)
 actual=$(find "$prefix" -type f | sort)
 [[ $actual == "$expected" ]] || fail "unexpected installed files:"$'\n'"$actual"
 
@@ -63,7 +68,7 @@ rendered=$(cat "$tmp/page.txt")
 expect() {
   grep -qE -- "$1" <<< "$rendered" || fail "the rendered page lacks /$1/"
 }
-expect '^VEMOLARINTA\(6\) .* VEMOLARINTA\(6\)$'
+expect '^VEMOLARINTA\(1\) .* VEMOLARINTA\(1\)$'
 expect "^vemolarinta $version "
 for section in NAME SYNOPSIS DESCRIPTION 'STANDARD INPUT' 'STANDARD OUTPUT' ENVIRONMENT \
                'EXIT STATUS' FILES; do
@@ -71,14 +76,14 @@ for section in NAME SYNOPSIS DESCRIPTION 'STANDARD INPUT' 'STANDARD OUTPUT' ENVI
 done
 expect '^ +Left, Right$'
 expect '^ +Enter +Run the highlighted item'
-expect '^ +Esc +Shows its own number'
+expect '^ +Esc +Ends the dialog'
 expect '80 columns wide and 25 rows high'
 expect "printf '\\\\e\\[8;25;80t'"
 expect '^ +TERM +The +type +of +the +terminal'
 expect '^ +LC_ALL, LC_CTYPE, LANG$'
 expect '^ +/dev/tty$'
 expect '^ +0 +The exit item was chosen'
-expect '^ +1 +There is no controlling terminal'
+expect '^ +1 +There +is +no +controlling +terminal'
 
 # whatis and apropos find the page by its NAME line.
 whatis_line=$(lexgrog "$plain" 2>&1) || fail "lexgrog cannot parse the NAME section: $whatis_line"
