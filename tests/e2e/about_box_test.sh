@@ -28,8 +28,7 @@ expect_eq "title blue on gray" 4/7 "$(colour_at 12 36)"
 expect_eq "method blue on gray" 4/7 "$(colour_at 13 36)"
 
 keys x
-wait_still
-expect_eq "cleared after the first key" "" "$(capture | tr -d ' \n')"
+wait_for "" pane_squeezed  # cleared after the first key
 keys y
 wait_still '< Enter >'
 # The menu reopens on the item chosen last.

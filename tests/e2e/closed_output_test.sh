@@ -11,9 +11,9 @@ keys Enter
 wait_still 'Vvedite pervoe chislo:'
 type_numbers 3 11
 # The key line went to the pipe's block, not the screen; a key, then one to encrypt.
-wait_still
+wait_keys_taken
 keys Space
-wait_still
+wait_keys_taken
 keys a Escape
 wait_still 'Нажмите'
 keys x

@@ -72,7 +72,7 @@ keys Right Enter
 wait_still 'Нажмите < Enter >'
 if capture | grep -q 'Отсутствуют'; then fail "the missing-data notice after a whole dialog"; fi
 keys x
-wait_still
+wait_keys_taken
 expect_eq "the first key stays on the page" " Нажмите < Enter >" "$(row 25 | sed 's/ *$//')"
 keys y
 wait_still 'Выберите пункт меню'

@@ -22,8 +22,7 @@ wait_still '< Enter >'
 kill -USR1 "$(program_pid)"
 kill -RTMIN "$(program_pid)"
 keys Right
-wait_still
-expect_eq "still running, keys work" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+wait_for "10:0/7 10:0/2 24:0/7 36:7/7" menu_runs  # still running, keys work
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back

@@ -67,8 +67,7 @@ expect_eq "the menu row's text" "  Данные    Запуск    О прогр
 expect_eq "the backdrop and status line" "$first" "$(capture | sed -n '2,25p'; colour_runs | sed -n '2,25p')"
 lit=$(lit_item)
 keys Right
-wait_still
-expect_eq "Right after the burst" $(((lit + 1) % 4)) "$(lit_item)"
+wait_for $(((lit + 1) % 4)) lit_item  # Right after the burst
 pass "burst at the menu (item $lit lit after it)"
 
 # Into the dialog: from the lit item to the data item.
@@ -102,6 +101,7 @@ done
 
 # A known key has its known effect: a (97) is 4 with n = 33, e = 7.
 keys a
+wait_keys_taken
 wait_still
 cx=$(pane_flag cursor_x) cy=$(pane_flag cursor_y)
 # The box's text as one string up to the cursor (0-based pane coordinates): the

@@ -106,6 +106,22 @@ wait_still() {
   fail "the pane did not settle${pattern:+ on /$pattern/} within 10 s"
 }
 
+# Polls until the command (and its arguments) prints `expected`; bounded: 10 s.
+# For a step whose end state is known: stillness alone passes a merely slow program.
+wait_for() {  # expected command...
+  local expected=$1 now deadline=$((SECONDS + 10))
+  shift
+  while now=$("$@"); [ "$now" != "$expected" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$* read [$now], not [$expected], for 10 s"
+    sleep 0.02
+  done
+}
+
+# The colour runs of the menu row.
+menu_runs() { colour_runs | sed -n 1p; }
+# The pane's characters without blanks and line ends: empty for a cleared screen.
+pane_squeezed() { capture | tr -d ' \n'; }
+
 # Waits until the shell in the pane has noted the program's exit status.
 wait_exit() {
   wait_file "$WORK/status" "the program did not end within 10 s"

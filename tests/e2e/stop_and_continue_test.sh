@@ -17,8 +17,7 @@ wait_still '< Enter >'
 expect_eq "the whole screen again" "$before" "$(screen_state)"
 expect_eq "cursor hidden again" 0 "$(pane_flag cursor_flag)"
 keys Right
-wait_still
-expect_eq "keys work after the stop" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+wait_for "10:0/7 10:0/2 24:0/7 36:7/7" menu_runs  # keys work after the stop
 moved=$(screen_state)
 
 # SIGSTOP cannot be caught; whatever the shell writes meanwhile is painted over,
@@ -34,10 +33,9 @@ wait_still '< Enter >'
 expect_eq "the whole screen after SIGSTOP" "$moved" "$(screen_state)"
 expect_eq "the program's modes after SIGSTOP" "$program_modes" "$(stty -g < "$(pane_flag pane_tty)")"
 keys Left
-wait_still
-expect_eq "Left moves, not echoed, after SIGSTOP" "10:0/2 34:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+wait_for "10:0/2 34:0/7 36:7/7" menu_runs  # Left moves, not echoed, after SIGSTOP
 keys Right
-wait_still
+wait_for "10:0/7 10:0/2 24:0/7 36:7/7" menu_runs
 
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"

@@ -16,8 +16,7 @@ tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'
 expect_eq "the whole screen once it fits" "$before" "$(screen_state)"
 keys Right
-wait_still
-expect_eq "keys work" "10:0/7 10:0/2 24:0/7 36:7/7" "$(colour_runs | sed -n 1p)"
+wait_for "10:0/7 10:0/2 24:0/7 36:7/7" menu_runs  # keys work
 keys Right Right Enter
 expect_eq "exit status" 0 "$(wait_exit)"
 expect_given_back
