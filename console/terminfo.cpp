@@ -61,7 +61,8 @@ Padding padding_of_terminal() {
 // What the string asks of tparm, as tparm reads it.
 struct Codes {
   bool uses_text = false;        // a %s or %l
-  bool names_parameters = false;  // a %p; without one, parameters are taken in order
+  bool names_parameters = false;  // a %p1..%p9; without one, parameters are taken in order
+  int in_order = 0;               // how many, then: tparm's count of pops, at most two
 };
 
 // Past the flags, width and precision that may follow a '%': [:][-# ][digits][.digits].
@@ -121,9 +122,48 @@ void for_each_code(std::string_view s, F&& code) {
 
 Codes codes_of(std::string_view format) {
   Codes codes;
+  // tparm counts the pops of what nothing pushed before, and which parameter was
+  // pushed last; so must we, to take parameters in order as it does.
+  int depth = -1, last_pushed = -1;
+  const auto popped = [&] {
+    if (depth < 0 && codes.in_order < 2) ++codes.in_order;
+  };
   for_each_code(format, [&](char c, char next) {
-    if (c == 's' || c == 'l') codes.uses_text = true;
-    if (c == 'p' && next >= '1' && next <= '9') codes.names_parameters = true;
+    switch (c) {
+      case 'd': case 'o': case 'x': case 'X': case 'c':
+        if (last_pushed <= 0) popped();
+        --depth;
+        last_pushed = -1;
+        break;
+      case 's': case 'l':
+        codes.uses_text = true;
+        if (last_pushed > 0) --depth;
+        popped();
+        break;
+      case 'p':
+        if (next >= '0' && next <= '9') {
+          ++depth;
+          last_pushed = next - '0';
+          codes.names_parameters = codes.names_parameters || last_pushed > 0;
+        }
+        break;
+      case 'g': case '{': ++depth; break;
+      case '\'':
+        ++depth;
+        last_pushed = -1;
+        break;
+      case '+': case '-': case '*': case '/': case 'm': case 'A': case 'O':
+      case '&': case '|': case '^': case '=': case '<': case '>':
+        popped();
+        --depth;
+        last_pushed = -1;
+        break;
+      case '!': case '~':
+        popped();
+        last_pushed = -1;
+        break;
+      default: break;
+    }
   });
   return codes;
 }
@@ -203,9 +243,10 @@ void append_text(std::string& out, const std::string& spec) {
 std::optional<std::string> expand_parameters(std::string_view s, int a, int b) {
   std::array<int, 9> p{a, b};
   Stack stack;
-  const bool in_order = !codes_of(s).names_parameters;
+  const Codes codes = codes_of(s);
+  const bool in_order = !codes.names_parameters;
   if (in_order)
-    for (std::size_t i = p.size(); i-- > 0;) stack.push(p[i]);
+    for (int i = codes.in_order; i-- > 0;) stack.push(p[static_cast<std::size_t>(i)]);
   std::array<int, 52> variables{};
   bool incremented = false;
   std::string out;
@@ -281,7 +322,9 @@ std::optional<std::string> expand_parameters(std::string_view s, int a, int b) {
         if (!incremented) {
           incremented = true;
           p[0] = add(p[0], 1), p[1] = add(p[1], 1);
-          if (in_order) stack.at(8) = p[0], stack.at(7) = p[1];
+          // Taken in order, they are on the stack too, where tparm puts them back:
+          // at its bottom, swapping the two (u6 of many descriptions relies on it).
+          if (in_order) stack.at(0) = p[0], stack.at(1) = p[1];
         }
         break;
       case 't':
@@ -292,6 +335,8 @@ std::optional<std::string> expand_parameters(std::string_view s, int a, int b) {
     }
   }
   if (out.size() > kLongestExpansion) return std::nullopt;
+  // tiparm's result is a C string: a %c of 256 ends it.
+  out.resize(std::min(out.size(), out.find('\0')));
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -170,6 +171,8 @@ const PaddingCase kPaddingCases[] = {
     {"two delays", "$<5/>a$<5/>", kMandatoryOnly, 1, false, "\0\0\0\0\0a\0\0\0\0\0"s},
 };
 
+void PrintTo(const PaddingCase& c, std::ostream* os) { *os << c.name; }
+
 class Delays : public testing::TestWithParam<PaddingCase> {};
 
 TEST_P(Delays, BecomePadBytesWhereTheyApply) {
@@ -228,7 +231,7 @@ const char* const kFormats[] = {
 };
 
 TEST(Formats, ExpandAsTiparmDoes) {
-  const std::pair<int, int> params[] = {{0, 0}, {1, 2}, {24, 79}, {7, 0}, {15, 255}, {-1, 5}, {9, 1}, {2, 2}};
+  const std::pair<int, int> params[] = {{0, 0}, {1, 2}, {24, 79}, {7, 0}, {15, 255}, {-1, 5}, {9, 1}, {256, 2}};
   for (const char* format : kFormats) {
     for (const auto& [a, b] : params) {
       const char* want = tiparm(format, a, b, 0, 0, 0, 0, 0, 0, 0);
@@ -242,8 +245,6 @@ TEST(Formats, ExpandAsTiparmDoes) {
 
 // Every description installed here, every string of it that takes numbers.
 TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
-  const char* const names[] = {"cup", "setaf", "setab", "setf", "setb", "ech", "cuf", "cub", "cuu", "cud",
-                               "hpa", "vpa", "ich", "dch", "il", "dl", "indn", "rin", "csr", "sgr", "rep"};
   const std::regex static_variable("%[Pg][A-Z]");  // tiparm keeps those from call to call
   int compared = 0;
   for (const char* dir : {"/lib/terminfo", "/usr/share/terminfo", "/etc/terminfo"}) {
@@ -252,22 +253,30 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
       if (!file.is_regular_file()) continue;
       int status = 0;
       if (setupterm(file.path().filename().c_str(), -1, &status) != OK) continue;
-      for (const char* name : names) {
-        const char* format = tigetstr(const_cast<char*>(name));
-        if (format == nullptr || format == reinterpret_cast<char*>(-1)) continue;
+      for (int i = 0; strnames[i] != nullptr; ++i) {
+        const char* format = tigetstr(const_cast<char*>(strnames[i]));
+        if (format == nullptr || format == reinterpret_cast<char*>(-1) || std::strchr(format, '%') == nullptr)
+          continue;
         if (!console::takes_only_numbers(format) || std::regex_search(format, static_variable)) continue;
-        for (const auto& [a, b] : {std::pair{0, 0}, {1, 1}, {24, 79}, {5, 0}, {15, 7}, {0, 255}}) {
+        for (const auto& [a, b] : {std::pair{0, 0}, {1, 1}, {24, 79}, {5, 0}, {15, 7}, {0, 255}, {-3, 8}}) {
           const char* want = tiparm(format, a, b, 0, 0, 0, 0, 0, 0, 0);
-          ASSERT_NE(want, nullptr) << file.path() << " " << name;
+          ASSERT_NE(want, nullptr) << file.path() << " " << strnames[i];
           EXPECT_EQ(console::expand_parameters(format, a, b), std::string(want))
-              << file.path() << " " << name << " with " << a << ", " << b;
+              << file.path() << " " << strnames[i] << " with " << a << ", " << b;
           ++compared;
         }
       }
       del_curterm(cur_term);
     }
   }
-  EXPECT_GT(compared, 100) << "too few descriptions installed to compare";
+  EXPECT_GT(compared, 1000) << "too few descriptions installed to compare";
+}
+
+TEST(Formats, WithoutParameterNamesTakeTheParametersInOrder) {
+  EXPECT_EQ(console::expand_parameters("\x1b[%d;%dH", 4, 7), "\x1b[4;7H");
+  // Counted from 1, and swapped, as tiparm has them (the u6 of many descriptions).
+  EXPECT_EQ(console::expand_parameters("\x1b[%i%d;%dR", 4, 7), "\x1b[8;5R");
+  EXPECT_EQ(console::expand_parameters("%i%d", 4, 7), "5");
 }
 
 TEST(Formats, ArithmeticThatWouldTrapWraps) {
@@ -366,6 +375,8 @@ const BrokenCase kBrokenCases[] = {
     {"ech takes text", "ech=\\E[%p1%sX", console::TerminalCaps::Colours::Eight, false, true},
     {"cuf takes text", "cuf=\\E[%p1%sC", console::TerminalCaps::Colours::Eight, true, false},
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenStrings : public testing::TestWithParam<BrokenCase> {};
 
