@@ -386,11 +386,16 @@ std::string with_padding(std::string_view s, const Padding& padding, int affecte
   std::string out;
   long long left_ms = kLongestDelayMs;
   for (std::size_t i = 0; i < s.size();) {
-    if (s[i] != '$' || i + 1 >= s.size() || s[i + 1] != '<') {
+    if (s[i] != '$') {
+      const std::size_t end = std::min(s.find('$', i), s.size());
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (i + 1 >= s.size() || s[i + 1] != '<') {
       // tputs sends a '$' that begins no delay, and the byte after it, as they are.
-      const std::size_t n = s[i] == '$' ? 2 : 1;
-      out.append(s.substr(i, n));
-      i += n;
+      out.append(s.substr(i, 2));
+      i += 2;
       continue;
     }
     std::size_t j = i + 2;
@@ -454,10 +459,17 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     error = unknown;
     return false;
   }
+  // ncurses 6.4 frees a damaged extended part of a description twice; the program
+  // needs none of the capabilities kept there. This holds for later loads too.
+  use_extended_names(FALSE);
   int status = 0;
   // With a status to fill in, setupterm reports instead of printing.
   if (setupterm(term.c_str(), fd, &status) != OK) {
-    error = status == -1 ? "no terminal descriptions found (terminfo); " + needed : unknown;
+    // It refuses a generic or printing terminal, but keeps it loaded.
+    if (cur_term != nullptr) del_curterm(cur_term);
+    error = status == -1  ? "no terminal descriptions found (terminfo); " + needed
+            : status == 1 ? "TERM=" + name + " is a generic or printing terminal; " + needed
+                          : unknown;
     return false;
   }
   const Format cup = check_format(capability("cup"));

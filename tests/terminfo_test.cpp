@@ -63,6 +63,12 @@ class Descriptions {
   Descriptions(const Descriptions&) = delete;
   Descriptions& operator=(const Descriptions&) = delete;
 
+  // Puts a compiled entry in place as it is, as a crafted one would be.
+  void put(const std::string& name, std::string_view compiled) {
+    fs::create_directories(dir_ + "/" + name.substr(0, 1));
+    std::ofstream(dir_ + "/" + name.substr(0, 1) + "/" + name, std::ios::binary) << compiled;
+  }
+
   // Compiles `source`, one or more entries in tic's source form, beside the base
   // entry they build on.
   void add(const std::string& source) {
@@ -306,7 +312,7 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
   Descriptions descriptions;
   descriptions.add(entry("vemo-cup-text", "cup=\\E[%p1%s;%p2%dH") +
                    entry("vemo-cup-length", "cup=\\E[%p1%9999d;%p2%9999dH") +
-                   entry("vemo-no-cup", "cup@"));
+                   entry("vemo-no-cup", "cup@") + entry("vemo-printer", "hc") + entry("vemo-generic", "gn"));
   const std::string long_name(600, 'a');
   const struct {
     std::string term;
@@ -319,6 +325,8 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
       {"x\x1b[31mred\x1b]0;title\a", "unknown terminal type TERM=x\\x1b[31mred\\x1b]0;title\\x07;"},
       {"../../etc/passwd", "unknown terminal type TERM=../../etc/passwd;"},
       {"vemo-no-cup", "TERM=vemo-no-cup cannot move the cursor"},
+      {"vemo-printer", "TERM=vemo-printer is a generic or printing terminal"},
+      {"vemo-generic", "TERM=vemo-generic is a generic or printing terminal"},
       {"vemo-cup-text", "TERM=vemo-cup-text: its cursor movement (cup) takes text where numbers belong"},
       {"vemo-cup-length", "TERM=vemo-cup-length: its cursor movement (cup) expands to thousands of bytes"},
   };
@@ -326,10 +334,28 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
     console::TerminalStrings strings;
     std::string error;
     EXPECT_FALSE(console::probe_terminal(-1, c.term, strings, error)) << c.term;
+    EXPECT_EQ(cur_term, nullptr) << c.term << ": left loaded";
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_NE(error.find("needs a terminal that can move the cursor"), std::string::npos) << error;
     EXPECT_TRUE(all_printable(error)) << error;
     EXPECT_LT(error.size(), 250u) << error;
+  }
+}
+
+TEST(Probe, ADamagedExtendedPartIsNoCrash) {
+  // ncurses 6.4 frees this one's extended part twice when asked to read it.
+  const std::string damaged = "\x1a\x01"s + std::string(16, '\0') + "\x01\x01\x01\x00\x01"s;
+  Descriptions descriptions;
+  descriptions.put("vemo-damaged", damaged);
+  for (int i = 0; i < 2; ++i) {
+    console::TerminalStrings strings;
+    std::string error;
+    if (console::probe_terminal(-1, "vemo-damaged", strings, error)) {
+      load("vemo-damaged", -1);
+      console::load_caps(ascii_glyphs());
+      unload();
+    }
+    EXPECT_EQ(cur_term, nullptr);
   }
 }
 
