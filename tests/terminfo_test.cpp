@@ -489,25 +489,32 @@ TEST(Padding, TheFirstScreenIsBuiltWithoutSleeping) {
 
 TEST(Padding, PadBytesFollowEachStringSentOnce) {
   Descriptions descriptions;
-  descriptions.add(entry("vemo-padded", "xon, cup=\\E[%i%p1%d;%p2%dH$<10/>, el=\\E[K$<20/>, setab=\\E[4%p1%dm$<5>"));
+  descriptions.add(entry("vemo-padded", "xon, cup=\\E[%i%p1%d;%p2%dH$<10/>, el=\\E[K$<20/>, "
+                                        "setab=\\E[4%p1%dm$<5>, sgr0=\\E[m$<10/>"));
   Pty pty;
+  console::TerminalStrings strings;
+  std::string error;
+  ASSERT_TRUE(console::probe_terminal(pty.fd(), "vemo-padded", strings, error)) << error;
+  EXPECT_EQ(strings.leave, "\x1b[m" + k10 + "\x1b[?25h\x1b[H\x1b[2J");
   load("vemo-padded", pty.fd());
   console::Renderer renderer(console::load_caps(ascii_glyphs()));
   unload();
   const console::Screen screen = busy_screen();
   const std::string out = renderer.update(screen);
-  // Each move carries its 10 pad bytes, each erase to the line's end its 21, the
-  // colours (whose delay is not mandatory here) none, and nothing else any.
-  const std::regex move("\x1b\\[\\d+;\\d+H"), erase("\x1b\\[K");
-  const auto count = [&](const std::regex& re) {
+  // Each move and each reset carries its 10 pad bytes, each erase to the line's end
+  // its 21, the colours (whose delay is not mandatory here) none, nothing else any.
+  const auto count = [&](const std::string& pattern) {
+    const std::regex re(pattern);
     return std::distance(std::sregex_iterator(out.begin(), out.end(), re), std::sregex_iterator());
   };
-  const std::regex padded_move("\x1b\\[\\d+;\\d+H\\x00{10}(?!\\x00)");
-  const std::regex padded_erase("\x1b\\[K\\x00{21}(?!\\x00)");
+  const std::string move = "\x1b\\[\\d+;\\d+H", erase = "\x1b\\[K", reset = "\x1b\\[m";
+  const std::string no_more = "(?!\\x00)";
   ASSERT_GT(count(move), 20);
-  EXPECT_EQ(count(padded_move), count(move));
-  EXPECT_EQ(count(padded_erase), count(erase));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), 10 * count(move) + 21 * count(erase));
+  ASSERT_GT(count(reset), 0);
+  EXPECT_EQ(count(move + "\\x00{10}" + no_more), count(move));
+  EXPECT_EQ(count(erase + "\\x00{21}" + no_more), count(erase));
+  EXPECT_EQ(count(reset + "\\x00{10}" + no_more), count(reset));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), 10 * count(move) + 21 * count(erase) + 10 * count(reset));
   EXPECT_EQ(out.find("$<"), std::string::npos);
   // And the pad bytes leave the screen as it must be.
   bench::Terminal terminal;
