@@ -144,7 +144,6 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   tty->wait_for_foreground(-1);
   if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
     error = std::string("cannot take over the terminal: ") + std::strerror(errno);
-    unload_terminal();
     return nullptr;
   }
   signals::arm();

@@ -17,14 +17,6 @@
 
 namespace console {
 
-// The description setupterm loaded, for as long as the backend lives.
-struct LoadedDescription {
-  LoadedDescription() = default;
-  LoadedDescription(const LoadedDescription&) = delete;
-  LoadedDescription& operator=(const LoadedDescription&) = delete;
-  ~LoadedDescription() { unload_terminal(); }
-};
-
 // The signal handlers, and the terminal given back when they go.
 struct CaughtSignals {
   CaughtSignals() = default;
@@ -81,7 +73,6 @@ class TerminalBackend final : public Backend {
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
 
   std::unique_ptr<Tty> tty_;
-  LoadedDescription description_;
   TerminalStrings strings_;
   Glyphs glyphs_;
   // Declared after what it needs and before the signals, which give the terminal

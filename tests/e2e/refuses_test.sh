@@ -25,3 +25,25 @@ expect_eq "no terminal: one line on standard error" 1 "$(wc -l <"$WORK/err")"
 grep -q "needs a terminal" "$WORK/err" || fail "no terminal: $(cat "$WORK/err")"
 expect_eq "no terminal: nothing on standard output" 0 "$(wc -c <"$WORK/out")"
 pass "no terminal refused"
+
+# A TERM that no terminal has: the escape sequences in it reach no terminal, and
+# one of any length is unknown.
+long=$(repeat a 600)
+for term in $'x\e[31mred\e]0;title\a' "$long"; do
+  if [ "$term" = "$long" ]; then
+    shown="a*600" says="TERM=$(repeat a 64)...;"
+  else
+    shown="x^[[31mred..." says='TERM=x\x1b[31mred\x1b]0;title\x07;'
+  fi
+  new_server
+  start_pane "$term"
+  expect_eq "TERM=$shown: exit status" 1 "$(wait_exit)"
+  wait_modes_noted
+  expect_eq "TERM=$shown: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
+  grep -qF "unknown terminal type $says" "$WORK/stderr" || fail "TERM=$shown: $(cat -v "$WORK/stderr")"
+  if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$WORK/stderr"; then
+    fail "TERM=$shown: control bytes on standard error: $(cat -v "$WORK/stderr")"
+  fi
+  expect_eq "TERM=$shown: screen untouched" "marker-before-start" "$(capture | sed '/^$/d')"
+  pass "TERM=$shown refused as unknown"
+done
