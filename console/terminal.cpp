@@ -220,7 +220,10 @@ void TerminalBackend::handle_signals(const Screen& screen) {
       suspend();
       continued = true;
     } else if (sig == SIGCONT) {
-      continued = true;  // also after a stop from outside: the screen may hold anything
+      // Also after a stop from outside: the screen may hold anything, and the shell
+      // has put its own modes back.
+      reset_prog_mode();
+      continued = true;
     } else {
       resized = true;
     }
