@@ -24,6 +24,7 @@
 
 #include "console/cp866.h"
 #include "console/keys.h"
+#include "console/locale_keys.h"
 #include "console/renderer.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
@@ -88,6 +89,7 @@ class TerminalBackend final : public Backend {
         strings_(std::move(strings)),
         renderer_(load_caps(prepare_glyphs())) {
     query_size();
+    keys_.characters = locale_characters();
   }
 
   ~TerminalBackend() override {
@@ -131,8 +133,7 @@ class TerminalBackend final : public Backend {
   std::FILE* file_;
   SCREEN* curses_;
   TerminalStrings strings_;
-  const HighHalf* high_half_ = nullptr;
-  HighHalf high_half_table_{};
+  KeyContext keys_;  // what the key decoder knows of this terminal and locale
   // ncurses sets the terminal up and gives it back; the screen itself is drawn here,
   // from what the terminal already shows.
   Renderer renderer_;
@@ -154,14 +155,6 @@ std::array<std::string, 256> TerminalBackend::prepare_glyphs() {
     std::mbstate_t state{};
     const std::size_t n = std::wcrtomb(bytes, wc, &state);
     glyphs[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
-  }
-  if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
-    // A single-byte locale: typed bytes of the high half are characters of its set.
-    for (int b = 0x80; b < 0x100; ++b) {
-      const wint_t wc = std::btowc(b);
-      high_half_table_[b - 0x80] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
-    }
-    high_half_ = &high_half_table_;
   }
   return glyphs;
 }
@@ -279,7 +272,7 @@ int TerminalBackend::read_key(const Screen& screen) {
       continue;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, high_half_);
+    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, keys_);
     if (key.status == Decode::NeedMore) {
       // The rest of a sequence comes at once; a lone Esc waits only this long.
       if (wait(screen, kEscapeDelayMs) == Wait::Timeout) at_end = true;

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(cmake make g++ libncurses-dev)
 test_packages=("${run_packages[@]}" libgtest-dev tmux clang libclang-rt-14-dev
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux)
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux locales)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
