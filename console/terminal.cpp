@@ -28,6 +28,7 @@
 #include "console/renderer.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
+#include "console/terminfo_keys.h"
 
 namespace console {
 
@@ -89,6 +90,7 @@ class TerminalBackend final : public Backend {
         strings_(std::move(strings)),
         renderer_(load_caps(prepare_glyphs())) {
     query_size();
+    keys_ = load_key_context();
     keys_.characters = locale_characters();
   }
 
