@@ -108,6 +108,11 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   caps.margins_off = ready("rmam");
   caps.margins_on = ready("smam");
   if (caps.margins_on.empty()) caps.margins_off.clear();
+  caps.insert_blank = ready("ich1");
+  if (caps.insert_blank.empty()) caps.insert_blank = with_parameters(capability("ich"), 1);
+  caps.insert_on = ready("smir");
+  caps.insert_off = ready("rmir");
+  if (caps.insert_on.empty() || caps.insert_off.empty()) caps.insert_on.clear(), caps.insert_off.clear();
   const std::string cup = capability("cup"), ech = capability("ech"), cuf = capability("cuf");
   caps.move_to = [cup](int column, int row) { return with_parameters(cup, row - 1, column - 1); };
   if (!ech.empty()) caps.erase_characters = [ech](int count) { return with_parameters(ech, count); };

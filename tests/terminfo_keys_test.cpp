@@ -2,15 +2,14 @@
 // name, with the modifiers, and what their Backspace sends.
 #include "console/terminfo_keys.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
-#include <term.h>
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/descriptions.h"
 #include "tests/key_codes.h"
 
 namespace {
@@ -25,11 +24,9 @@ using key_codes::codes;
 // The description of `term` loaded as the terminal backend has it, and what the
 // decoder takes from it.
 KeyContext context_of(const char* term) {
-  int status = 0;
-  EXPECT_EQ(setupterm(term, 2, &status), OK) << term;
-  KeyContext context = console::load_key_context();
-  del_curterm(cur_term);
-  return context;
+  const descriptions::Loaded description(term);
+  EXPECT_TRUE(description.ok()) << term;
+  return console::load_key_context();
 }
 
 std::optional<std::pair<Key, int>> named_by(const KeyContext& context, const std::string& bytes) {
