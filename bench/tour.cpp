@@ -2,8 +2,10 @@
 // prints, for every step, the bytes sent against the least that could show the
 // change, the time to answer, and for the whole tour the processor time, memory
 // and start-up time.
-//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM
+//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM
 // --dump writes what the first play received, step by step, escapes made visible.
+// --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
+// vt100 and vt220 have their own; the byte figures stay those of xterm).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,10 +27,11 @@ struct Options {
   bool check = false;  // fail on figures that cannot be right, not on slow ones
   std::string program;
   std::string dump;
+  std::string term = "xterm-256color";
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM\n");
+  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM\n");
   return 2;
 }
 
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
       options.check = true;
     else if (arg == "--dump" && i + 1 < argc)
       options.dump = argv[++i];
+    else if (arg == "--term" && i + 1 < argc)
+      options.term = argv[++i];
     else if (!arg.empty() && arg[0] != '-' && options.program.empty())
       options.program = arg;
     else
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     bench::PlayOptions play_options;
     if (p == idle_play) play_options.idle_ms = 2000;
     play_options.keep_output = p == 0 && !options.dump.empty();
+    play_options.term = options.term;
     play_options.expected = &screens.ends;
     for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
     const bench::PlayResult r = bench::play(options.program, tour, play_options);
