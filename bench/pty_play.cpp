@@ -150,7 +150,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
     return result;
   }
   if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
@@ -161,7 +161,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   bool application_keys = false;
-  Terminal terminal;
+  Terminal terminal(Terminal::quirks_of(options.term));
   for (std::size_t i = 0; i < tour.size() && result.error.empty(); ++i) {
     const Step& step = tour[i];
     if (i == 1 && options.idle_ms > 0) {

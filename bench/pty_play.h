@@ -20,6 +20,8 @@ struct PlayOptions {
   const std::vector<console::Screen>* expected = nullptr;
   // Steps after which the screen stays as it was: silence is their right answer.
   std::vector<bool> unchanged;
+  // TERM for the program; the emulated terminal keeps that terminal's rules.
+  std::string term = "xterm-256color";
 };
 
 struct StepTiming {

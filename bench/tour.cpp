@@ -2,8 +2,10 @@
 // prints, for every step, the bytes sent against the least that could show the
 // change, the time to answer, and for the whole tour the processor time, memory
 // and start-up time.
-//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM
+//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM
 // --dump writes what the first play received, step by step, escapes made visible.
+// --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
+// vt100 and vt220 have their own; the byte figures stay those of xterm).
 #include <getopt.h>
 
 #include <algorithm>
@@ -27,20 +29,22 @@ struct Options {
   bool check = false;  // fail on figures that cannot be right, not on slow ones
   std::string program;
   std::string dump;
+  std::string term = "xterm-256color";
 };
 
 void usage() {
-  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] PROGRAM\n");
+  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
 bool parse_options(int argc, char** argv, Options& options) {
-  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd' };
+  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd', kTerm = 't' };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
                                  {"no-idle", no_argument, nullptr, kNoIdle},
                                  {"check", no_argument, nullptr, kCheck},
                                  {"dump", required_argument, nullptr, kDump},
+                                 {"term", required_argument, nullptr, kTerm},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -49,6 +53,7 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kNoIdle: options.idle = false; break;
       case kCheck: options.check = true; break;
       case kDump: options.dump = optarg; break;
+      case kTerm: options.term = optarg; break;
       default: usage(); return false;
     }
   }
@@ -145,6 +150,7 @@ Summary play_all(const Options& options, const std::vector<bench::Step>& tour, c
     if (p == idle_play) play_options.idle_ms = 2000;
     play_options.keep_output = p == 0 && !options.dump.empty();
     play_options.expected = &screens.ends;
+    play_options.term = options.term;
     for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
     const bench::PlayResult r = bench::play(options.program, tour, play_options);
     if (play_options.keep_output) dump(options.dump, tour, r);

@@ -239,7 +239,7 @@ void Terminal::csi(char final, bool private_mode) {
   if (private_mode) {
     if (final == 'h' || final == 'l') {
       for (int mode : split(params_)) {
-        if (mode == 7) autowrap_ = final == 'h';
+        if (mode == 7 && !quirks_.fixed_margins) autowrap_ = final == 'h';
         if (mode == 25) cursor_visible_ = final == 'h';
         if (mode == 1049 || mode == 47 || mode == 1047) clear_all();
       }
@@ -354,6 +354,11 @@ void Terminal::sgr() {
   const std::vector<int> values = split(params_);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int v = std::max(0, values[i]);
+    const bool colour = (v >= 30 && v <= 49) || (v >= 90 && v <= 107);
+    if (quirks_.monochrome && colour) {
+      if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) i += 2;
+      continue;
+    }
     if (v == 0)
       pen_ = Cell{};
     else if (v == 1)
@@ -387,26 +392,52 @@ void Terminal::sgr() {
   }
 }
 
+Terminal::Quirks Terminal::quirks_of(std::string_view term) {
+  Quirks q;
+  if (term == "ansi") {
+    q.erase_uses_background = false;
+    q.wraps_at_once = true;
+    q.fixed_margins = true;
+  } else if (term == "vt100" || term == "vt220") {
+    q.erase_uses_background = false;
+    q.monochrome = true;
+  }
+  return q;
+}
+
+// Empty when `got` shows the PC cell `want`, else what it shows and should.
+std::string Terminal::cell_difference(const console::Cell& want, const Cell& got) const {
+  const char32_t want_ch = console::kCp866[want.ch];
+  const bool blank = is_blank(want_ch) || want_ch == 0;
+  const bool same_ch = blank ? is_blank(got.ch) : got.ch == want_ch;
+  const bool blink = (want.attr & 0x80) != 0;
+  std::string shows, should;
+  if (quirks_.monochrome) {
+    const bool reverse = ((want.attr >> 4) & 7) == 7, bold = (want.attr & 8) != 0;
+    if (same_ch && got.reverse == reverse && (blank || (got.bold == bold && got.blink == blink))) return {};
+    const auto describe = [](bool r, bool b, bool k) {
+      return std::string(r ? " reverse" : "") + (b ? " bold" : "") + (k ? " blink" : "");
+    };
+    shows = describe(got.reverse, got.bold, got.blink);
+    should = describe(reverse, bold, blink);
+  } else {
+    const int want_fg = ansi_colour(want.attr & 0x0F), want_bg = ansi_colour((want.attr >> 4) & 7);
+    int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
+    if (got.bold && fg < 8) fg += 8;
+    const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
+    if (same_ch && got_bg == want_bg && (blank || (got_fg == want_fg && got.blink == blink))) return {};
+    shows = " colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg);
+    should = " colours " + std::to_string(want_fg) + "/" + std::to_string(want_bg);
+  }
+  return "shows '" + console::to_utf8(got.ch) + "'" + shows + ", should be '" + console::to_utf8(want_ch) + "'" +
+         should;
+}
+
 std::string Terminal::difference(const console::Screen& screen) const {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const console::Cell& want = screen.cell(column, row);
-      const char32_t want_ch = console::kCp866[want.ch];
-      const int want_fg = ansi_colour(want.attr & 0x0F), want_bg = ansi_colour((want.attr >> 4) & 7);
-      const Cell& got = cell(column, row);
-      int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
-      if (got.bold && fg < 8) fg += 8;
-      const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
-      const bool blank = is_blank(want_ch) || want_ch == 0;
-      const bool same = blank ? is_blank(got.ch) && got_bg == want_bg
-                              : got.ch == want_ch && got_fg == want_fg && got_bg == want_bg &&
-                                    got.blink == ((want.attr & 0x80) != 0);
-      if (!same) {
-        return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": shows '" +
-               console::to_utf8(got.ch) + "' colours " + std::to_string(got_fg) + "/" +
-               std::to_string(got_bg) + ", should be '" + console::to_utf8(want_ch) + "' colours " +
-               std::to_string(want_fg) + "/" + std::to_string(want_bg);
-      }
+      const std::string d = cell_difference(screen.cell(column, row), cell(column, row));
+      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
     }
   }
   return {};

@@ -23,7 +23,15 @@ class Terminal {
   struct Quirks {
     bool erase_uses_background = true;  // erased and scrolled-in cells take the pen's background
     bool wraps_at_once = false;         // the last column wraps (and may scroll) as it is written
+    bool fixed_margins = false;         // auto margins cannot be switched off (ansi)
+    // No colours (vt100, vt220): colour changes do nothing, and the PC screen is shown
+    // as a monochrome display showed it, reverse where the background is light gray and
+    // bold where the foreground is bright.
+    bool monochrome = false;
   };
+
+  // The quirks of a terminal by its TERM name, as the emulator knows them.
+  static Quirks quirks_of(std::string_view term);
 
   Terminal() : Terminal(Quirks{}) {}
   explicit Terminal(Quirks quirks) : quirks_(quirks) { clear_all(); }
@@ -38,6 +46,8 @@ class Terminal {
   // the default colours count as light gray on black, bold as bright.
   std::string difference(const console::Screen& screen) const;
 
+  bool monochrome() const { return quirks_.monochrome; }
+
  private:
   static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
   void clear_all();
@@ -51,6 +61,7 @@ class Terminal {
   void sgr();
   int param(std::size_t i, int fallback) const;
   Cell blank() const;
+  std::string cell_difference(const console::Cell& want, const Cell& got) const;
 
   Quirks quirks_;
   std::array<Cell, console::kColumns * console::kRows> cells_{};

@@ -40,22 +40,15 @@ void choose_locale() {
     if (std::setlocale(LC_CTYPE, name)) return;
 }
 
-Glyphs prepare_glyphs() {
-  Glyphs glyphs;
+std::array<std::string, 256> prepare_glyphs() {
+  std::array<std::string, 256> glyphs;
   for (int b = 0; b < 256; ++b) {
     const char32_t c = kCp866[b];
     const wchar_t wc = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     const std::size_t n = std::wcrtomb(bytes, wc, &state);
-    glyphs.bytes[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
-  }
-  if (!codeset_is("UTF-8") && MB_CUR_MAX == 1) {
-    for (int b = 0x80; b < 0x100; ++b) {
-      const wint_t wc = std::btowc(b);
-      glyphs.high_half[b - 0x80] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
-    }
-    glyphs.single_byte = true;
+    glyphs[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(bytes, n);
   }
   return glyphs;
 }

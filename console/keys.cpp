@@ -1,5 +1,11 @@
 #include "console/keys.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
 #include "console/cp866.h"
 
 namespace console {
@@ -11,90 +17,348 @@ using Bytes = std::span<const unsigned char>;
 // Escape sequences longer than this are junk, not keys; they are skipped.
 constexpr std::size_t kLongestSequence = 64;
 
-constexpr DecodedKey key(std::size_t length, int code) { return {Decode::Key, length, false, code}; }
-constexpr DecodedKey scan(std::size_t length, int code) { return {Decode::Key, length, true, code}; }
-constexpr DecodedKey skip(std::size_t length) { return {Decode::Skip, length, false, 0}; }
-constexpr DecodedKey need_more() { return {Decode::NeedMore, 0, false, 0}; }
+// ---- What a sequence names, before it becomes the PC's code ----
+
+// A key is a character (Tab, Enter, Esc and Backspace among them) or, past Unicode, a Key.
+constexpr char32_t kNamed = 0x110000;
+constexpr char32_t kBackspace = 0x7F;
+constexpr char32_t named(Key key) { return kNamed + static_cast<char32_t>(key); }
+
+struct Found {
+  Decode status = Decode::Skip;
+  std::size_t length = 0;
+  char32_t key = 0;
+  int modifiers = 0;
+};
+
+constexpr Found press(std::size_t length, char32_t key, int modifiers = 0) {
+  return {Decode::Key, length, key, modifiers};
+}
+constexpr Found skip(std::size_t length) { return {Decode::Skip, length, 0, 0}; }
+constexpr Found need_more() { return {Decode::NeedMore, 0, 0, 0}; }
 
 // What the rest of a sequence cut short at `length` bytes decodes to.
-DecodedKey cut_short(std::size_t length, bool at_end) { return at_end ? skip(length) : need_more(); }
+Found cut_short(std::size_t length, bool at_end) { return at_end ? skip(length) : need_more(); }
 
-// The scan code of a cursor key's final letter, 0 for none.
-int letter_scan(unsigned char final) {
-  switch (final) {
-    case 'A': return 72;
-    case 'B': return 80;
-    case 'C': return 77;
-    case 'D': return 75;
-    case 'H': return 71;
-    case 'F': return 79;
-    case 'P': return 59;
-    case 'Q': return 60;
-    case 'R': return 61;
-    case 'S': return 62;
-    default: return 0;
+// The same key behind `prefix` more bytes that say Alt.
+Found with_alt(Found found, std::size_t prefix) {
+  if (found.status == Decode::NeedMore) return found;
+  found.length += prefix;
+  found.modifiers |= kAlt;
+  return found;
+}
+
+// xterm's modifier parameter: 1 plus the bits; Meta counts as Alt.
+int modifiers_of(int parameter) {
+  if (parameter < 2) return 0;
+  const int bits = (parameter - 1) & 15;
+  return (bits & 7) | ((bits & 8) ? kAlt : 0);
+}
+
+// ---- From a key to the PC's code ----
+
+constexpr DecodedKey plain_code(std::size_t length, int code) { return {Decode::Key, length, false, code}; }
+constexpr DecodedKey scan(std::size_t length, int code) { return {Decode::Key, length, true, code}; }
+constexpr DecodedKey no_code(std::size_t length) { return {Decode::Skip, length, false, 0}; }
+
+// Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del: plain (Shift gives the same),
+// with Ctrl, with Alt.
+constexpr unsigned char kEditScans[10][3] = {{71, 119, 151}, {72, 141, 152}, {73, 132, 153}, {75, 115, 155},
+                                             {77, 116, 157}, {79, 117, 159}, {80, 145, 160}, {81, 118, 161},
+                                             {82, 146, 162}, {83, 147, 163}};
+
+// The PC's codes for Alt with each key of a US keyboard, by the ASCII character of
+// either of its cases; 0 for none.
+constexpr std::array<unsigned char, 128> kAltCodes = [] {
+  std::array<unsigned char, 128> codes{};
+  const auto row = [&codes](std::string_view plain, std::string_view shifted, int first) {
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      codes[static_cast<unsigned char>(plain[i])] = codes[static_cast<unsigned char>(shifted[i])] =
+          static_cast<unsigned char>(first + static_cast<int>(i));
+  };
+  row("1234567890-=", "!@#$%^&*()_+", 120);
+  row("qwertyuiop[]", "QWERTYUIOP{}", 16);
+  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 30);
+  row("\\", "|", 43);
+  row("zxcvbnm,./", "ZXCVBNM<>?", 44);
+  return codes;
+}();
+
+// A scan code names a key, not a letter: the standard Russian layout's letters, and
+// the US character on the same key.
+constexpr std::u32string_view kRussianLetters = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+constexpr std::string_view kRussianKeys = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`";
+
+char32_t upper(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= U'а' && c <= U'я')) return c - 0x20;
+  return c == U'ё' ? U'Ё' : c;
+}
+
+// The US character of the key that gives `c`, 0 for none.
+char32_t key_of(char32_t c) {
+  if (c < 0x80) return c;
+  const std::size_t at = kRussianLetters.find(upper(c));
+  return at == std::u32string_view::npos ? 0 : static_cast<unsigned char>(kRussianKeys[at]);
+}
+
+// A typed character as its CP866 byte; one the code page lacks is no key.
+DecodedKey character(std::size_t length, char32_t c) {
+  const int byte = c == 0 ? -1 : from_unicode(c);
+  return byte < 0 ? no_code(length) : plain_code(length, byte);
+}
+
+DecodedKey with_ctrl(std::size_t length, char32_t c) {
+  const char32_t k = key_of(c);
+  if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) return plain_code(length, static_cast<int>(k & 0x1F));
+  if (c >= 0x80) return no_code(length);  // a Cyrillic key's punctuation stays its own
+  switch (c) {
+    case '@': case '2': return scan(length, 3);
+    case '[': case '{': return plain_code(length, 27);
+    case '\\': case '|': return plain_code(length, 28);
+    case ']': case '}': return plain_code(length, 29);
+    case '^': case '6': return plain_code(length, 30);
+    case '_': case '-': return plain_code(length, 31);
+    default: return no_code(length);
   }
 }
 
-// The scan code of "ESC [ n ~", 0 for none.
-int tilde_scan(int n) {
-  switch (n) {
-    case 1: case 7: return 71;
-    case 2: return 82;
-    case 3: return 83;
-    case 4: case 8: return 79;
-    case 5: return 73;
-    case 6: return 81;
-    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);
-    case 23: return 133;
-    case 24: return 134;
-    default: return 0;
+DecodedKey named_code(std::size_t length, Key key, int m) {
+  const int k = static_cast<int>(key);
+  if (key <= Key::Delete) return scan(length, kEditScans[k][(m & kAlt) ? 2 : (m & kCtrl) ? 1 : 0]);
+  const int f = k - static_cast<int>(Key::F1);
+  if (f < 10) return scan(length, ((m & kAlt) ? 104 : (m & kCtrl) ? 94 : (m & kShift) ? 84 : 59) + f);
+  return scan(length, ((m & kAlt) ? 139 : (m & kCtrl) ? 137 : (m & kShift) ? 135 : 133) + f - 10);
+}
+
+// With several modifiers the PC's own order decides: Alt, then Ctrl, then Shift.
+DecodedKey pc_code(const Found& found) {
+  const std::size_t n = found.length;
+  const int m = found.modifiers;
+  char32_t key = found.key;
+  if (key == named(Key::Tab)) key = '\t';
+  if (key == named(Key::Enter)) key = '\r';
+  if (key >= kNamed) return named_code(n, static_cast<Key>(key - kNamed), m);
+  switch (key) {
+    case '\t':
+      return (m & kAlt) ? scan(n, 165) : (m & kCtrl) ? scan(n, 148) : (m & kShift) ? scan(n, 15) : plain_code(n, 9);
+    case '\r': return (m & kAlt) ? scan(n, 28) : plain_code(n, (m & kCtrl) ? 10 : 13);
+    case kBackspace: return (m & kAlt) ? scan(n, 14) : plain_code(n, (m & kCtrl) ? 127 : 8);
+    case 0x1B: return (m & kAlt) ? scan(n, 1) : plain_code(n, 27);
+    case ' ': return plain_code(n, ' ');
+    default: break;
   }
+  if (m & kAlt) {
+    const char32_t k = key_of(key);
+    const int code = k < 0x80 ? kAltCodes[k] : 0;
+    return code ? scan(n, code) : no_code(n);
+  }
+  if (m & kCtrl) return with_ctrl(n, key);
+  return character(n, (m & kShift) ? upper(key) : key);
+}
+
+DecodedKey finish(const Found& found) {
+  if (found.status != Decode::Key) return {found.status, found.length, false, 0};
+  return pc_code(found);
+}
+
+// ---- Bytes that are not escape sequences ----
+
+// Pre: bytes[0] is neither Esc nor past ASCII.
+Found ascii(unsigned char b, const KeyContext& context) {
+  if (b == context.backspace) return press(1, kBackspace);
+  if (b == 0x08 || b == 0x7F) return press(1, kBackspace, kCtrl);
+  switch (b) {
+    case '\t': return press(1, '\t');
+    case '\r': return press(1, '\r');
+    case '\n': return press(1, '\r', kCtrl);  // Ctrl-Enter and Ctrl-J
+    case 0x00: return press(1, '@', kCtrl);
+    default: break;
+  }
+  if (b < 0x1B) return press(1, U'a' + b - 1, kCtrl);
+  if (b < 0x20) return press(1, U"\\]^_"[b - 0x1C], kCtrl);
+  return press(1, b);
+}
+
+Found typed(Bytes bytes, bool at_end, const KeyContext& context) {
+  if (bytes[0] < 0x80) return ascii(bytes[0], context);
+  const TypedChar c = context.characters ? context.characters(bytes) : decode_utf8(bytes);
+  switch (c.status) {
+    case Decode::Key: return press(c.length, c.ch);
+    case Decode::NeedMore: return cut_short(bytes.size(), at_end);
+    case Decode::Skip: break;
+  }
+  return skip(std::max<std::size_t>(c.length, 1));
+}
+
+// ---- The terminal's description ----
+
+// Whether the first `n` bytes of both agree.
+bool same_start(Bytes bytes, const std::string& s, std::size_t n) {
+  return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), s.begin(),
+                    [](unsigned char b, char c) { return b == static_cast<unsigned char>(c); });
+}
+
+// The longest string of the description that begins the bytes; more wanted while
+// the bytes so far begin a longer one.
+std::optional<Found> described(Bytes bytes, bool at_end, const KeyContext& context) {
+  const KeyString* best = nullptr;
+  for (const KeyString& s : context.strings) {
+    if (s.bytes.empty() || !same_start(bytes, s.bytes, std::min(s.bytes.size(), bytes.size()))) continue;
+    if (s.bytes.size() > bytes.size()) {
+      if (!at_end) return need_more();
+    } else if (!best || s.bytes.size() > best->bytes.size()) {
+      best = &s;
+    }
+  }
+  if (!best) return std::nullopt;
+  return press(best->bytes.size(), named(best->key), best->modifiers);
+}
+
+// ---- Escape sequences, one small function for each family ----
+
+// The key of xterm's "ESC [ A" and "ESC O A" and of their modified forms, by final letter.
+std::optional<Key> letter_key(unsigned char final) {
+  switch (final) {
+    case 'A': return Key::Up;
+    case 'B': return Key::Down;
+    case 'C': return Key::Right;
+    case 'D': return Key::Left;
+    case 'H': return Key::Home;
+    case 'F': return Key::End;
+    case 'P': return Key::F1;
+    case 'Q': return Key::F2;
+    case 'R': return Key::F3;
+    case 'S': return Key::F4;
+    default: return std::nullopt;
+  }
+}
+
+// rxvt's lower-case arrows: "ESC [ a" is Shift-Up, "ESC O a" Ctrl-Up.
+std::optional<Key> rxvt_arrow(unsigned char final) {
+  if (final < 'a' || final > 'd') return std::nullopt;
+  return letter_key(static_cast<unsigned char>(final - 'a' + 'A'));
+}
+
+struct Tilde {
+  Key key;
+  int modifiers;
+};
+
+// "ESC [ n ~": the VT220's numbers. Its F11 and F12 are rxvt's and the Linux console's
+// Shift-F1 and Shift-F2, so their F13 to F20 (25 to 34) are Shift-F3 to Shift-F10.
+std::optional<Tilde> tilde_key(int n) {
+  switch (n) {
+    case 1: case 7: return Tilde{Key::Home, 0};
+    case 2: return Tilde{Key::Insert, 0};
+    case 3: return Tilde{Key::Delete, 0};
+    case 4: case 8: return Tilde{Key::End, 0};
+    case 5: return Tilde{Key::PageUp, 0};
+    case 6: return Tilde{Key::PageDown, 0};
+    case 11: case 12: case 13: case 14: case 15:
+      return Tilde{static_cast<Key>(static_cast<int>(Key::F1) + n - 11), 0};
+    case 17: case 18: case 19: case 20: case 21:
+      return Tilde{static_cast<Key>(static_cast<int>(Key::F6) + n - 17), 0};
+    case 23: return Tilde{Key::F11, 0};
+    case 24: return Tilde{Key::F12, 0};
+    case 25: return Tilde{Key::F3, kShift};
+    case 26: return Tilde{Key::F4, kShift};
+    case 28: return Tilde{Key::F5, kShift};
+    case 29: return Tilde{Key::F6, kShift};
+    case 31: return Tilde{Key::F7, kShift};
+    case 32: return Tilde{Key::F8, kShift};
+    case 33: return Tilde{Key::F9, kShift};
+    case 34: return Tilde{Key::F10, kShift};
+    default: return std::nullopt;
+  }
+}
+
+// The numbers of a CSI sequence; sub-parameters after ':' are not looked at.
+struct Parameters {
+  static constexpr int kKept = 4;
+  std::array<int, kKept> values{-1, -1, -1, -1};  // -1: absent
+  int count = 1;
+  bool in_sub = false;
+
+  int operator[](int i) const { return i < kKept ? values[i] : -1; }
+  void digit(unsigned char c) {
+    if (in_sub || count > kKept) return;
+    int& v = values[count - 1];
+    v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), 0x200000);
+  }
+  void next() { ++count, in_sub = false; }
+};
+
+// Keys that xterm's modifyOtherKeys ("CSI 27 ; m ; k ~") and the CSI u form name by
+// their character: Tab, Enter and the rest with the modifiers the plain forms lose.
+Found other_key(std::size_t length, int k, int modifiers) {
+  if (k == 8 || k == 127) return press(length, kBackspace, modifiers);
+  if (k == '\t' || k == '\r' || k == 0x1B) return press(length, static_cast<char32_t>(k), modifiers);
+  // Other controls, the private-use keys of the kitty protocol and beyond Unicode.
+  if (k < 0x20 || (k >= 0xE000 && k < 0xF900) || k > 0x10FFFF) return skip(length);
+  return press(length, static_cast<char32_t>(k), modifiers);
+}
+
+// "ESC [ n ~" of xterm and VTE (with ";m" for modifiers), and rxvt's "$" (Shift),
+// "^" (Ctrl) and "@" (Ctrl and Shift) in place of the tilde.
+Found tilde_family(std::size_t length, const Parameters& p, unsigned char final) {
+  if (final == '~' && p[0] == 27 && p.count >= 3) return other_key(length, p[2], modifiers_of(p[1]));
+  const std::optional<Tilde> t = tilde_key(p[0]);
+  if (!t) return skip(length);
+  int m = t->modifiers | modifiers_of(p[1]);
+  if (final == '$') m |= kShift;
+  if (final == '^') m |= kCtrl;
+  if (final == '@') m |= kCtrl | kShift;
+  return press(length, named(t->key), m);
+}
+
+// Pre: a complete CSI sequence of plain parameters ends at `length` with `final`.
+Found csi_key(std::size_t length, const Parameters& p, unsigned char final) {
+  if (final == '~' || final == '^' || final == '@') return tilde_family(length, p, final);
+  if (final == 'u') return p[0] < 0 ? skip(length) : other_key(length, p[0], modifiers_of(p[1]));
+  if (final == 'Z') return press(length, '\t', kShift | modifiers_of(p[1]));
+  if (const auto key = letter_key(final); key && (p[0] == -1 || p[0] == 1))
+    return press(length, named(*key), modifiers_of(p[1]));
+  if (const auto key = rxvt_arrow(final); key && p.count == 1 && p[0] == -1)
+    return press(length, named(*key), kShift);
+  return skip(length);
 }
 
 // Pre: bytes begin with "ESC [ M". An X10 mouse report: three raw bytes follow.
-DecodedKey x10_mouse(Bytes bytes, bool at_end) {
+Found x10_mouse(Bytes bytes, bool at_end) {
   if (bytes.size() < 6) return cut_short(bytes.size(), at_end);
   return skip(6);
 }
 
-// Pre: bytes begin with "ESC [ [". The linux console's F1 to F5.
-DecodedKey linux_function_key(Bytes bytes, bool at_end) {
+// Pre: bytes begin with "ESC [ [". The Linux console's F1 to F5.
+Found linux_function_key(Bytes bytes, bool at_end) {
   if (bytes.size() < 4) return cut_short(bytes.size(), at_end);
   const unsigned char c = bytes[3];
-  if (c >= 'A' && c <= 'E') return scan(4, 59 + (c - 'A'));
+  if (c >= 'A' && c <= 'E') return press(4, named(static_cast<Key>(static_cast<int>(Key::F1) + (c - 'A'))));
   return skip(4);
 }
 
 // Pre: bytes begin with "ESC [". Parameters, intermediates and a final byte.
-DecodedKey csi(Bytes bytes, bool at_end) {
-  if (bytes.size() < 3) return cut_short(bytes.size(), at_end);
+Found csi(Bytes bytes, bool at_end) {
+  if (bytes.size() < 3) return at_end ? press(2, '[', kAlt) : need_more();
   if (bytes[2] == 'M') return x10_mouse(bytes, at_end);
   if (bytes[2] == '[') return linux_function_key(bytes, at_end);
+  if (bytes[2] < 0x20 || bytes[2] > 0x7E) return press(2, '[', kAlt);  // Alt-[, then another key
 
-  bool plain = true;  // only digits and ';', no private marker or intermediate
-  int first = -1;     // the first parameter, -1 when absent
-  bool in_first = true;
+  Parameters p;
+  bool plain = true;  // only digits, ';' and ':', no private marker or intermediate
+  bool digits = false;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const unsigned char c = bytes[i];
-    if (c >= 0x40 && c <= 0x7E) {
-      const std::size_t length = i + 1;
-      if (!plain) return skip(length);
-      if (c == '~') {
-        const int code = tilde_scan(first);
-        return code ? scan(length, code) : skip(length);
-      }
-      // A modifier such as "1;5C" still means the plain key.
-      const int code = letter_scan(c);
-      if (code && (first == -1 || first == 1)) return scan(length, code);
-      return skip(length);
-    }
+    if (c >= 0x40 && c <= 0x7E) return plain ? csi_key(i + 1, p, c) : skip(i + 1);
     if (c >= '0' && c <= '9') {
-      if (in_first) first = (first < 0 ? 0 : first) * 10 + (c - '0');
-      if (first > 1000) first = 1000;
+      p.digit(c);
+      digits = true;
     } else if (c == ';') {
-      in_first = false;
+      p.next();
+    } else if (c == ':') {
+      p.in_sub = true;
+    } else if (c == '$' && plain && digits && p.count == 1) {
+      return tilde_family(i + 1, p, c);  // rxvt ends Shift-keys so
     } else if (c >= 0x20 && c <= 0x3F) {
       plain = false;  // '<' of a mouse report, '?' of a reply, intermediates
     } else {
@@ -105,24 +369,51 @@ DecodedKey csi(Bytes bytes, bool at_end) {
   return cut_short(bytes.size(), at_end);
 }
 
-// Pre: bytes begin with "ESC O". One final letter, perhaps after a modifier digit.
-DecodedKey ss3(Bytes bytes, bool at_end) {
+// The keypad in application mode: "ESC O p" is 0 and so on.
+char32_t keypad_character(unsigned char final) {
+  if (final >= 'p' && final <= 'y') return U'0' + (final - 'p');
+  switch (final) {
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    case 'M': return '\r';
+    case 'I': return '\t';
+    default: return 0;
+  }
+}
+
+// Pre: bytes begin with "ESC O". One final letter, perhaps after modifier digits.
+Found ss3(Bytes bytes, bool at_end) {
+  if (bytes.size() < 3) return at_end ? press(2, 'O', kAlt) : need_more();
+  Parameters p;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const unsigned char c = bytes[i];
-    if ((c >= '0' && c <= '9') || c == ';') {
-      if (i + 1 >= kLongestSequence) return skip(i + 1);
-      continue;
+    if (c >= '0' && c <= '9') {
+      p.digit(c);
+    } else if (c == ';') {
+      p.next();
+    } else if (c < 0x40 || c > 0x7E) {
+      return i == 2 ? press(2, 'O', kAlt) : skip(i);  // Alt-O, then another key
+    } else {
+      // Older xterms put the modifier alone ("ESC O 5 A"), VTE after a 1 ("ESC O 1;5 A").
+      const int m = modifiers_of(p[p.count - 1]);
+      if (const auto key = letter_key(c)) return press(i + 1, named(*key), m);
+      if (const auto key = rxvt_arrow(c)) return press(i + 1, named(*key), kCtrl);
+      const char32_t k = keypad_character(c);
+      return k ? press(i + 1, k, m) : skip(i + 1);
     }
-    if (c < 0x40 || c > 0x7E) return skip(i);
-    if (c == 'M') return key(i + 1, 13);  // Enter on the keypad
-    const int code = letter_scan(c);
-    return code ? scan(i + 1, code) : skip(i + 1);
+    if (i + 1 >= kLongestSequence) return skip(i + 1);
   }
   return cut_short(bytes.size(), at_end);
 }
 
 // Pre: bytes begin with "ESC ]". Ends with BEL or with ESC backslash.
-DecodedKey osc(Bytes bytes, bool at_end) {
+Found osc(Bytes bytes, bool at_end) {
+  if (bytes.size() < 3 && at_end) return press(2, ']', kAlt);
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     if (bytes[i] == 0x07) return skip(i + 1);
     if (bytes[i] == 0x1B) {
@@ -134,24 +425,40 @@ DecodedKey osc(Bytes bytes, bool at_end) {
   return cut_short(bytes.size(), at_end);
 }
 
-DecodedKey escape(Bytes bytes, bool at_end) {
-  if (bytes.size() < 2) return at_end ? key(1, 27) : need_more();
+Found sequence(Bytes bytes, bool at_end, const KeyContext& context);
+
+// Pre: bytes begin with two Escs. rxvt sends Alt with a key as an Esc before the
+// key's sequence; otherwise it is Alt-Esc.
+Found alt_sequence(Bytes bytes, bool at_end, const KeyContext& context) {
+  const Bytes rest = bytes.subspan(1);
+  if (rest.size() < 2) return at_end ? press(2, 0x1B, kAlt) : need_more();
+  if (const auto found = described(rest, at_end, context)) return with_alt(*found, 1);
+  if (rest[1] == '[' || rest[1] == 'O') return with_alt(sequence(rest, at_end, context), 1);
+  return press(2, 0x1B, kAlt);
+}
+
+// Pre: bytes begin with Esc and a key that begins no sequence: Alt with that key.
+Found alt_key(Bytes bytes, bool at_end, const KeyContext& context) {
+  const Found key = typed(bytes.subspan(1), at_end, context);
+  if (key.status == Decode::Key) return with_alt(key, 1);
+  if (key.status == Decode::NeedMore) return key;
+  return press(1, 0x1B);  // an Esc before bytes that are no key
+}
+
+Found sequence(Bytes bytes, bool at_end, const KeyContext& context) {
+  if (bytes.size() < 2) return at_end ? press(1, 0x1B) : need_more();
   switch (bytes[1]) {
     case '[': return csi(bytes, at_end);
     case 'O': return ss3(bytes, at_end);
     case ']': return osc(bytes, at_end);
-    default: return key(1, 27);
+    case 0x1B: return alt_sequence(bytes, at_end, context);
+    default: return alt_key(bytes, at_end, context);
   }
 }
 
-// A typed character as its CP866 byte; one the code page lacks is no key.
-DecodedKey character(std::size_t length, char32_t c) {
-  const int byte = c == 0 ? -1 : from_unicode(c);
-  return byte < 0 ? skip(length) : key(length, byte);
-}
+}  // namespace
 
-// Pre: bytes[0] >= 0x80.
-DecodedKey utf8(Bytes bytes, bool at_end) {
+TypedChar decode_utf8(std::span<const unsigned char> bytes) {
   const unsigned char lead = bytes[0];
   std::size_t extra;
   char32_t c;
@@ -167,33 +474,23 @@ DecodedKey utf8(Bytes bytes, bool at_end) {
     if (lead == 0xF0) low = 0x90;   // overlong
     if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
   } else {
-    return skip(1);
+    return {Decode::Skip, 1, 0};
   }
   for (std::size_t i = 1; i <= extra; ++i) {
-    if (i >= bytes.size()) return cut_short(bytes.size(), at_end);
+    if (i >= bytes.size()) return {Decode::NeedMore, 0, 0};
     const unsigned char b = bytes[i];
     const bool fits = i == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
-    if (!fits) return skip(i);
+    if (!fits) return {Decode::Skip, i, 0};
     c = (c << 6) | (b & 0x3F);
   }
-  return character(extra + 1, c);
+  return {Decode::Key, extra + 1, c};
 }
 
-}  // namespace
-
-DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const HighHalf* high_half) {
-  if (bytes.empty()) return at_end ? skip(0) : need_more();
-  const unsigned char b = bytes[0];
-  switch (b) {
-    case 0x00: return scan(1, 3);  // Ctrl-@, as the PC reports it
-    case 0x1B: return escape(bytes, at_end);
-    case '\r': case '\n': return key(1, 13);
-    case 0x7F: case 0x08: return key(1, 8);
-    default: break;
-  }
-  if (b < 0x80) return key(1, b);
-  if (high_half) return character(1, (*high_half)[b - 0x80]);
-  return utf8(bytes, at_end);
+DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context) {
+  if (bytes.empty()) return at_end ? no_code(0) : DecodedKey{Decode::NeedMore, 0, false, 0};
+  if (const auto found = described(bytes, at_end, context)) return finish(*found);
+  if (bytes[0] == 0x1B) return finish(sequence(bytes, at_end, context));
+  return finish(typed(bytes, at_end, context));
 }
 
 }  // namespace console

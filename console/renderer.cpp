@@ -43,6 +43,9 @@ TerminalCaps xterm_caps() {
   caps.alert = "\a";
   caps.margins_off = "\x1b[?7l";
   caps.margins_on = "\x1b[?7h";
+  caps.insert_blank = "\x1b[@";
+  caps.insert_on = "\x1b[4h";
+  caps.insert_off = "\x1b[4l";
   caps.erase_uses_background = true;
   caps.last_cell_scrolls = false;
   caps.move_to = [](int column, int row) {
@@ -84,8 +87,9 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
       look.bg = static_cast<signed char>(bg);
       break;
     case TerminalCaps::Colours::None:
+      // As a monochrome PC display showed colours: reverse video on light gray only.
       look.bold = (fg & 8) != 0 && !caps_.bold.empty();
-      look.reverse = bg != 0 && !caps_.reverse.empty();
+      look.reverse = bg == 7 && !caps_.reverse.empty();
       break;
   }
   if (look.blank) look.ch = ' ';  // which blank it is cannot be seen
@@ -128,12 +132,10 @@ void Renderer::append_sgr(const std::string& piece) {
   sgr_end_ = ends_in_sgr(piece) ? out_.size() : std::string::npos;
 }
 
-void Renderer::set_pen(const Look& look) {
+void Renderer::set_pen(const Look& look, bool under_cursor) {
   // A blank takes the pen as it is when its background fits: its foreground cannot be
   // seen. When the pen changes anyway, it gets its own colours, which cost little more.
-  if (fits_pen(look) && (!look.blank || index(cursor_column_, cursor_row_) != cursor_cell_ ||
-                         pen_keeps(look)))
-    return;
+  if (fits_pen(look) && (!look.blank || !under_cursor || pen_keeps(look))) return;
   const bool bold = look.bold, blink = look.blink;
   if (!pen_.known || (pen_.bold && !bold) || (pen_.blink && !blink) || (pen_.reverse && !look.reverse)) {
     // Attributes go off only all together.
@@ -198,25 +200,57 @@ void Renderer::move(int column, int row) {
   cursor_row_ = row;
 }
 
-void Renderer::put(int column, int row, const Look& look) {
-  const bool last_cell = column == kColumns && row == kRows;
-  if (last_cell && caps_.last_cell_scrolls && caps_.margins_off.empty()) return;  // cannot be written safely
-  move(column, row);
-  set_pen(look);
-  if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_off;
-  out_ += caps_.glyphs[look.ch];
-  if (last_cell && caps_.last_cell_scrolls) out_ += caps_.margins_on;
-  Look& held = shown_[index(column, row)];
-  held = look;
+// What the terminal holds once `look` is written with the pen: a blank has the pen's
+// foreground, bold and blink.
+Renderer::Look Renderer::as_written(const Look& look) const {
+  Look held = look;
   if (look.blank) {
-    // What the terminal holds there is the pen's.
     held.fg = static_cast<signed char>(pen_.fg);
     held.bold = pen_.bold;
     held.blink = pen_.blink;
   }
+  return held;
+}
+
+// Writing the bottom-right cell would scroll the screen, and nothing stops it.
+bool Renderer::corner_scrolls() const { return caps_.last_cell_scrolls && caps_.margins_off.empty(); }
+
+bool Renderer::corner_insertable() const { return !caps_.insert_blank.empty() || !caps_.insert_on.empty(); }
+
+void Renderer::put(int column, int row, const Look& look) {
+  const bool last_cell = column == kColumns && row == kRows && caps_.last_cell_scrolls;
+  if (last_cell && corner_scrolls()) return put_corner(look);
+  move(column, row);
+  set_pen(look, index(column, row) == cursor_cell_);
+  if (last_cell) out_ += caps_.margins_off;
+  out_ += caps_.glyphs[look.ch];
+  if (last_cell) out_ += caps_.margins_on;
+  shown_[index(column, row)] = as_written(look);
   ++cursor_column_;
   // Past the last column the cursor waits to wrap, or wrapped: where it is depends on the terminal.
   if (cursor_column_ > kColumns) cursor_column_ = cursor_row_ = 0;
+}
+
+// The corner's character is written one cell to the left, and the character that
+// belongs there is inserted before it, which pushes it into the corner unscrolled.
+void Renderer::put_corner(const Look& look) {
+  if (!corner_insertable()) return;  // it cannot be drawn at all
+  const int left = index(kColumns - 1, kRows), corner = index(kColumns, kRows);
+  move(kColumns - 1, kRows);
+  set_pen(look, corner == cursor_cell_);
+  out_ += caps_.glyphs[look.ch];
+  const Look pushed = as_written(look);
+  cursor_column_ = kColumns;
+  move(kColumns - 1, kRows);
+  const Look& before = wanted_[left];
+  set_pen(before, left == cursor_cell_);
+  const bool by_mode = caps_.insert_blank.empty();
+  out_ += by_mode ? caps_.insert_on : caps_.insert_blank;
+  out_ += caps_.glyphs[before.ch];
+  if (by_mode) out_ += caps_.insert_off;
+  shown_[left] = as_written(before);
+  shown_[corner] = pushed;
+  cursor_column_ = kColumns;
 }
 
 bool Renderer::try_clear_screen(bool forced) {
@@ -236,7 +270,7 @@ bool Renderer::try_clear_screen(bool forced) {
   Look blank;
   if (best_count > 0) {
     blank.bg = static_cast<signed char>(most - counts.begin() - 1);
-    set_pen(blank);
+    set_pen(blank, false);
   } else {
     append_sgr(caps_.reset);
     pen_ = Pen{};
@@ -269,9 +303,11 @@ void Renderer::draw_row(int row) {
                                                    : std::string();
       // Erasing leaves the cursor where it was, so going on past the run costs a move.
       const std::size_t after = to_line_end ? 0 : 4;
-      if (!erase.empty() && erase.size() + after < static_cast<std::size_t>(to_write)) {
+      // A corner that scrolls when written is better erased, at any cost.
+      const bool corner = row == kRows && end > kColumns && corner_scrolls();
+      if (!erase.empty() && (corner || erase.size() + after < static_cast<std::size_t>(to_write))) {
         move(column, row);
-        set_pen(look);
+        set_pen(look, false);
         out_ += erase;
         sgr_end_ = std::string::npos;
         for (int c = column; c < end; ++c) {

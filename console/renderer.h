@@ -22,6 +22,8 @@ constexpr int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((p
 // What a terminal can do, as bytes ready to send (padding already expanded).
 // An empty string or function is a thing the terminal cannot do.
 struct TerminalCaps {
+  // None: drawn as a monochrome PC display shows colours, light gray behind as
+  // reverse video and a bright foreground as bold.
   enum class Colours { None, Eight, Sixteen };
   Colours colours = Colours::Sixteen;
   // Indexed by PC colour (IRGB). With Eight, bright foregrounds use 0-7 and bold.
@@ -36,6 +38,11 @@ struct TerminalCaps {
   std::string margins_off, margins_on;  // auto margins, around the bottom-right cell
   bool erase_uses_background = false;   // erased cells take the current background
   bool last_cell_scrolls = false;       // writing the bottom-right cell scrolls the screen
+  // Without margins_off, the bottom-right cell is written one to the left and the
+  // cell that belongs there inserted before it: by one blank opened at the cursor
+  // (the rest of the row moving right), or in insert mode.
+  std::string insert_blank;
+  std::string insert_on, insert_off;
   std::function<std::string(int column, int row)> move_to;  // counted from 1; required
   std::function<std::string(int count)> erase_characters;
   std::function<std::string(int count)> move_right;
@@ -93,10 +100,14 @@ class Renderer {
   bool fits_pen(const Look& look) const;
   bool pen_keeps(const Look& shown) const;
   bool erasable(const Look& look) const;
-  void set_pen(const Look& look);
+  bool corner_scrolls() const;
+  bool corner_insertable() const;
+  void set_pen(const Look& look, bool under_cursor);
   void append_sgr(const std::string& piece);
   void move(int column, int row);
+  Look as_written(const Look& look) const;
   void put(int column, int row, const Look& look);
+  void put_corner(const Look& look);
   bool try_clear_screen(bool forced);
   void draw_row(int row);
   bool changed(int column, int row) const;

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "console/glyphs.h"
+#include "console/locale_keys.h"
 #include "console/terminal_backend.h"
+#include "console/terminfo_keys.h"
 
 namespace console {
 
@@ -35,6 +38,21 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings,
+                                 const std::array<std::string, 256>& glyphs)
+    : tty_(std::move(tty)),
+      strings_(std::move(strings)),
+      keys_(load_key_context()),
+      renderer_(load_caps(glyphs)),
+      enter_(strings_.enter) {
+  keys_.characters = locale_characters();
+  // What the user's Backspace sends is known best by the tty's erase character:
+  // many descriptions say ^H where the emulator sends DEL.
+  const unsigned char erase = tty_->user_modes().c_cc[VERASE];
+  if (erase == 0x08 || erase == 0x7F) keys_.backspace = erase;
+  query_size();
+}
 
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
@@ -139,7 +157,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   TerminalStrings strings;
   if (!probe_terminal(tty->fd(), term, strings, error)) return nullptr;
   choose_locale();
-  Glyphs glyphs = prepare_glyphs();
+  const std::array<std::string, 256> glyphs = prepare_glyphs();
   // A background job must not paint over the shell that owns the terminal.
   tty->wait_for_foreground(-1);
   if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
@@ -148,7 +166,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   }
   signals::arm();
   tty->enter_program_modes();
-  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(glyphs));
+  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), glyphs);
 }
 
 }  // namespace console

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/backend.h"
-#include "console/glyphs.h"
+#include "console/keys.h"
 #include "console/renderer.h"
 #include "console/signals.h"
 #include "console/terminfo.h"
@@ -30,14 +30,7 @@ struct CaughtSignals {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, Glyphs glyphs)
-      : tty_(std::move(tty)),
-        strings_(std::move(strings)),
-        glyphs_(std::move(glyphs)),
-        renderer_(load_caps(glyphs_.bytes)),
-        enter_(strings_.enter) {
-    query_size();
-  }
+  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, const std::array<std::string, 256>& glyphs);
 
   int read_key(const Screen& screen) override;
   void pause(const Screen& screen, int ms) override;
@@ -74,7 +67,7 @@ class TerminalBackend final : public Backend {
 
   std::unique_ptr<Tty> tty_;
   TerminalStrings strings_;
-  Glyphs glyphs_;
+  KeyContext keys_;  // what the key decoder knows of this terminal and locale
   // Declared after what it needs and before the signals, which give the terminal
   // back when they go.
   Renderer renderer_;

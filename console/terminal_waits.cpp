@@ -22,9 +22,8 @@ long long monotonic_ns() {
 
 bool TerminalBackend::holds_interrupt() const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-  const HighHalf* high_half = glyphs_.single_byte ? &glyphs_.high_half : nullptr;
   for (std::size_t i = 0; i < pending_.size();) {
-    const DecodedKey key = decode_key({bytes + i, pending_.size() - i}, true, high_half);
+    const DecodedKey key = decode_key({bytes + i, pending_.size() - i}, true, keys_);
     if (key.status == Decode::Key && !key.extended && key.code == 3) return true;
     if (key.length == 0) break;
     i += key.length;
@@ -69,7 +68,6 @@ int TerminalBackend::read_key(const Screen& screen) {
     scan_code_.reset();
     return code;
   }
-  const HighHalf* high_half = glyphs_.single_byte ? &glyphs_.high_half : nullptr;
   bool at_end = false;
   for (;;) {
     if (!fits() || pending_.empty()) {
@@ -77,7 +75,7 @@ int TerminalBackend::read_key(const Screen& screen) {
       continue;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, high_half);
+    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, keys_);
     if (key.status == Decode::NeedMore) {
       // The rest of a sequence comes at once; a lone Esc waits only this long.
       if (wait(screen, kEscapeDelayMs) == Wait::Timeout) at_end = true;

@@ -542,6 +542,12 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   caps.margins_off = ready_here("rmam");
   caps.margins_on = ready_here("smam");
   if (caps.margins_on.empty()) caps.margins_off.clear();
+  caps.insert_blank = ready_here("ich1");
+  const std::string ich = usable_format("ich");
+  if (caps.insert_blank.empty() && !ich.empty()) caps.insert_blank = expanded(ich, padding, 1);
+  caps.insert_on = ready_here("smir");
+  caps.insert_off = ready_here("rmir");
+  if (caps.insert_on.empty() || caps.insert_off.empty()) caps.insert_on.clear(), caps.insert_off.clear();
   // A probed terminal's cup can be used; these move candidates are padded as built
   // and cost no time when the renderer throws them away.
   const std::string cup = usable_format("cup"), ech = usable_format("ech"), cuf = usable_format("cuf");

@@ -12,7 +12,7 @@ run_packages=(cmake make g++ libncurses-dev)
 bench_packages=("${run_packages[@]}")
 capture_packages=("${run_packages[@]}" tmux)
 test_packages=("${run_packages[@]}" libgtest-dev tmux clang libclang-rt-14-dev
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian)
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -17,7 +17,11 @@
 #include "bench/cost.h"
 #include "bench/vt.h"
 #include "console/cp866.h"
+#include "console/headless.h"
 #include "console/screen.h"
+#include "console/terminfo.h"
+#include "scenario.h"
+#include "tests/descriptions.h"
 
 namespace {
 
@@ -74,7 +78,37 @@ TerminalCaps eight_colours() {
 TerminalCaps last_cell_scrolls(bool margins) {
   TerminalCaps caps = console::xterm_caps();
   caps.last_cell_scrolls = true;
-  if (!margins) caps.margins_off.clear(), caps.margins_on.clear();
+  if (!margins) {
+    caps.margins_off.clear(), caps.margins_on.clear();
+    caps.insert_blank.clear(), caps.insert_on.clear(), caps.insert_off.clear();
+  }
+  return caps;
+}
+
+// ansi: eight colours, erases to the terminal's own, the last cell scrolls and auto
+// margins stay on; a cell can be inserted, by "ich 1" or in insert mode.
+TerminalCaps ansi_like(bool insert_mode) {
+  TerminalCaps caps = eight_colours();
+  caps.last_cell_scrolls = true;
+  caps.erase_uses_background = false;
+  caps.margins_off.clear(), caps.margins_on.clear();
+  caps.step_left = "\x1b[D";
+  if (insert_mode) {
+    caps.insert_blank.clear();
+  } else {
+    caps.insert_blank = "\x1b[1@";
+    caps.insert_on.clear(), caps.insert_off.clear();
+  }
+  return caps;
+}
+
+// vt220: no colours at all, so light gray behind is reverse video.
+TerminalCaps monochrome() {
+  TerminalCaps caps = console::xterm_caps();
+  caps.colours = TerminalCaps::Colours::None;
+  for (std::string& s : caps.foreground) s.clear();
+  for (std::string& s : caps.background) s.clear();
+  caps.erase_uses_background = false;
   return caps;
 }
 
@@ -123,6 +157,15 @@ const std::vector<Variant>& variants() {
       {"erase_to_default_colours", erase_to_default_colours, {.erase_uses_background = false}, false},
       {"plain_reset", plain_reset, {}, false},
       {"poorest", poorest, {.erase_uses_background = false, .wraps_at_once = true}, false},
+      {"ansi_like",
+       [] { return ansi_like(false); },
+       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
+       false},
+      {"ansi_like_insert_mode",
+       [] { return ansi_like(true); },
+       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
+       false},
+      {"monochrome", monochrome, {.erase_uses_background = false, .monochrome = true}, false},
   };
   return all;
 }
@@ -161,7 +204,8 @@ struct Player {
              << "cursor at " << terminal.cursor_column() << "," << terminal.cursor_row() << ", should be at "
              << column << "," << row;
     const console::Cell& want = screen.cell(column, row);
-    if (blank_byte(want.ch) && !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
+    if (blank_byte(want.ch) && !terminal.monochrome() &&
+        !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
       const bench::Terminal::Cell& got = terminal.cell(column, row);
       int fg = got.fg < 0 ? 7 : got.fg;
       if (got.bold && fg < 8) fg += 8;
@@ -381,6 +425,25 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   xterm.feed("\x1b[?12l\x1b[?25h\x1b[9;7H\x1b[3Cab");
   EXPECT_TRUE(xterm.cursor_visible());
   EXPECT_EQ(xterm.cursor_column(), 12);
+
+  bench::Terminal ansi(bench::Terminal::quirks_of("ansi"));
+  ansi.feed("\x1b[24;1Hq\x1b[?7l\x1b[25;80Hx");
+  EXPECT_EQ(ansi.cell(1, 23).ch, U'q') << "its margins cannot be switched off";
+  EXPECT_EQ(ansi.cell(80, 24).ch, U'x');
+  ansi.feed("\x1b[25;79Hb\x1b[D\x1b[1@a");
+  EXPECT_EQ(ansi.cell(79, 25).ch, U'a') << "an inserted cell pushes the one before it into the corner";
+  EXPECT_EQ(ansi.cell(80, 25).ch, U'b');
+  EXPECT_EQ(ansi.cell(80, 24).ch, U'x') << "and nothing scrolls";
+  ansi.feed("\x1b[25;79Hd\x1b[D\x1b[4hc\x1b[4l");
+  EXPECT_EQ(ansi.cell(79, 25).ch, U'c') << "so does insert mode";
+  EXPECT_EQ(ansi.cell(80, 25).ch, U'd');
+
+  bench::Terminal mono(bench::Terminal::quirks_of("vt220"));
+  mono.feed("\x1b[31;44;7mr\x1b[0;1;93mb");
+  EXPECT_EQ(mono.cell(1, 1).fg, -1) << "no colours";
+  EXPECT_EQ(mono.cell(1, 1).bg, -1);
+  EXPECT_TRUE(mono.cell(1, 1).reverse);
+  EXPECT_TRUE(mono.cell(2, 1).bold);
 }
 
 // ---- Scripted steps around the cursor ----
@@ -451,12 +514,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RendererSteps, testing::ValuesIn(kStepsCases), c
 
 // ---- Exact bytes for small changes ----
 
-enum class CapsKind { Xterm, Eight, None };
+enum class CapsKind { Xterm, Eight, None, Ansi, AnsiInsertMode, NoCorner };
 
 TerminalCaps caps_of(CapsKind kind) {
-  TerminalCaps caps = kind == CapsKind::Eight ? eight_colours() : console::xterm_caps();
-  if (kind == CapsKind::None) caps.colours = TerminalCaps::Colours::None;
-  return caps;
+  switch (kind) {
+    case CapsKind::Eight: return eight_colours();
+    case CapsKind::None: return monochrome();
+    case CapsKind::Ansi: return ansi_like(false);
+    case CapsKind::AnsiInsertMode: return ansi_like(true);
+    case CapsKind::NoCorner: return last_cell_scrolls(false);
+    default: return console::xterm_caps();
+  }
 }
 
 void fill_row(Screen& s, int row, std::string_view text) {
@@ -594,12 +662,41 @@ const BytesCase kBytesCases[] = {
        s.poke(1, 2, 'B');
      },
      "\x1b[2;1H\x1b(B\x1b[0;33;40mB"},
-    {"no colours: a background is reverse", CapsKind::None, [](Screen&) {},
+    {"no colours: light gray behind is reverse", CapsKind::None, [](Screen&) {},
      [](Screen& s) {
-       s.textbackground(1);
+       s.textbackground(7);
+       s.textcolor(1);
        s.poke(1, 1, 'R');
      },
      "\x1b[7mR"},
+    {"no colours: another background is not", CapsKind::None, [](Screen&) {},
+     [](Screen& s) {
+       s.textbackground(1);
+       s.textcolor(14);
+       s.poke(1, 1, 'N');
+       s.textcolor(6);
+       s.poke(2, 1, 'n');
+     },
+     "\x1b[1mN\x1b(B\x1b[mn"},
+    {"no colours: a reversed blank is written, not erased", CapsKind::None,
+     [](Screen& s) { fill_row(s, 5, kRowOfX); },
+     [](Screen& s) {
+       s.textbackground(7);
+       blank_columns(s, 5, 30, 80);
+     },
+     "\x1b[5;30H\x1b[7m" + std::string(51, ' ')},
+    {"ansi: the corner is written one to the left and pushed in by an inserted cell", CapsKind::Ansi,
+     [](Screen& s) { fill_row(s, 25, kRowOfX); }, [](Screen& s) { s.poke(80, 25, 'Z'); },
+     "\x1b[DZ\x1b[D\x1b[1@x"},
+    {"ansi: the same in insert mode", CapsKind::AnsiInsertMode, [](Screen& s) { fill_row(s, 25, kRowOfX); },
+     [](Screen& s) { s.poke(80, 25, 'Z'); }, "\x1b[DZ\x1b[D\x1b[4hx\x1b[4l"},
+    {"a corner that can be neither written nor inserted is erased", CapsKind::NoCorner,
+     [](Screen& s) { fill_row(s, 25, kRowOfX); },
+     [](Screen& s) {
+       s.textbackground(4);
+       s.poke(80, 25, ' ');
+     },
+     "\x1b[41m\x1b[K"},
 };
 
 class RendererBytes : public testing::TestWithParam<BytesCase> {};
@@ -728,5 +825,99 @@ TEST_P(RendererCost, StaysNearTheLeastItCouldBe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RendererCost, testing::ValuesIn(kCostCases), case_name<CostCase>);
+
+// ---- The program's screens on real descriptions ----
+
+// The screens at the program's key waits on its way through the menu, the about box
+// and a data dialog to the exit.
+std::vector<Screen> program_screens() {
+  console::HeadlessBackend b;
+  b.extended(77), b.extended(77), b.key(13);  // the about box
+  b.key(' '), b.key(' ');
+  b.extended(75), b.extended(75), b.key(13);  // the data dialog
+  b.input = "3\n11\n";
+  b.key(' '), b.key('a'), b.key(27), b.key(' ');
+  b.extended(75), b.key(13);  // the exit item
+  scenario::run(b);
+  return b.key_waits;
+}
+
+// The first of them that shows `text`.
+const Screen& first_with(const std::vector<Screen>& screens, const std::string& text) {
+  for (const Screen& s : screens)
+    if (console::screen_text(s).find(text) != std::string::npos) return s;
+  ADD_FAILURE() << "no screen shows " << text;
+  return screens.front();
+}
+
+std::array<std::string, 256> utf8_glyphs() {
+  std::array<std::string, 256> glyphs;
+  for (int b = 0; b < 256; ++b) glyphs[b] = console::to_utf8(console::kCp866[b]);
+  return glyphs;
+}
+
+// A row as a monochrome terminal shows it: r reversed, n normal; capitals where a
+// character (not a blank) is bold.
+std::string looks(const bench::Terminal& t, int row) {
+  std::string out;
+  for (int column = 1; column <= kColumns; ++column) {
+    const bench::Terminal::Cell& c = t.cell(column, row);
+    const char letter = c.reverse ? 'r' : 'n';
+    out += c.bold && c.ch != U' ' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  }
+  return out;
+}
+
+// vt220 has no colours: the highlighted item, the boxes and the prompt stand out
+// from what is around them as on a monochrome PC display.
+TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
+  const descriptions::Loaded vt220("vt220");
+  ASSERT_TRUE(vt220.ok());
+  Renderer renderer(console::load_caps(utf8_glyphs()));
+  bench::Terminal terminal(bench::Terminal::quirks_of("vt220"));
+  const std::vector<Screen> screens = program_screens();
+  for (const Screen& s : screens) {
+    terminal.feed(renderer.update(s));
+    EXPECT_EQ(terminal.difference(s), "");
+  }
+  const auto show = [&](const std::string& text) {
+    const Screen& s = first_with(screens, text);
+    terminal.feed(renderer.update(s));
+    ASSERT_EQ(terminal.difference(s), "");
+  };
+  using scenario::runs;
+  show("Выберите");
+  EXPECT_EQ(looks(terminal, 1), runs({{10, 'n'}, {70, 'r'}})) << "the highlighted item, the others, the blocks";
+  EXPECT_EQ(looks(terminal, 2), std::string(80, 'r')) << "the shade on light gray";
+  show("Vemolarinta");
+  EXPECT_EQ(looks(terminal, 12), runs({{13, 'n'}, {51, 'r'}, {16, 'n'}})) << "the about box on magenta";
+  show("Vvodite");
+  EXPECT_EQ(looks(terminal, 10), runs({{19, 'n'}, {2, 'r'}, {7, 'R'}, {1, 'r'}, {4, 'R'}, {1, 'r'}, {4, 'R'}, {1, 'r'},
+                                       {3, 'R'}, {1, 'r'}, {13, 'R'}, {2, 'r'}, {22, 'n'}}))
+      << "the prompt in bright yellow on the box, the shadow, the blue screen";
+  EXPECT_EQ(looks(terminal, 15), runs({{19, 'n'}, {39, 'r'}, {22, 'n'}})) << "the box's last row and its shadow";
+}
+
+// ansi: the last cell scrolls and auto margins stay on, yet every screen has its
+// bottom-right cell, inserted from the cell before it.
+TEST(RendererOnDescriptions, AnsiDrawsTheBottomRightCellToo) {
+  const descriptions::Loaded ansi("ansi");
+  ASSERT_TRUE(ansi.ok());
+  const TerminalCaps caps = console::load_caps(utf8_glyphs());
+  ASSERT_TRUE(caps.last_cell_scrolls);
+  ASSERT_TRUE(caps.margins_off.empty());
+  EXPECT_EQ(spelled(caps.insert_blank), spelled("\x1b[1@"));
+  Renderer renderer(caps);
+  bench::Terminal terminal(bench::Terminal::quirks_of("ansi"));
+  const std::vector<Screen> screens = program_screens();
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    terminal.feed(renderer.update(screens[i]));
+    EXPECT_EQ(terminal.difference(screens[i]), "") << "key wait " << i;
+  }
+  // The menu's status line runs to the corner in light gray.
+  terminal.feed(renderer.update(screens.front()));
+  EXPECT_EQ(terminal.cell(80, 25).bg, 7);
+  EXPECT_EQ(terminal.cell(80, 24).ch, U'░') << "nothing scrolled";
+}
 
 }  // namespace

@@ -21,7 +21,8 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// The first byte picks the terminal: each bit takes something away from xterm.
+// The first byte picks the terminal: each bit takes something away from xterm (some
+// bits mean more than one thing, under different others).
 struct Kind {
   console::TerminalCaps caps = console::xterm_caps();
   bench::Terminal::Quirks quirks;
@@ -30,17 +31,25 @@ struct Kind {
 
 Kind kind_of(std::uint8_t bits) {
   Kind k;
-  if (bits & 1) {
+  if ((bits & 1) && (bits & 128)) {  // no colours at all (vt220)
+    k.caps.colours = console::TerminalCaps::Colours::None;
+    for (std::string& s : k.caps.foreground) s.clear();
+    for (std::string& s : k.caps.background) s.clear();
+    k.quirks.monochrome = true;
+  } else if (bits & 1) {
     k.caps.colours = console::TerminalCaps::Colours::Eight;
     for (int i = 8; i < 16; ++i) k.caps.foreground[i].clear();
   }
   if (bits & 2) {
     k.caps.last_cell_scrolls = true;
     k.quirks.wraps_at_once = true;
-    if (bits & 16) {
+    if (bits & 16) {  // ansi: the margins stay; bits 5 and 6 say how a cell is inserted
       k.caps.margins_off.clear();
       k.caps.margins_on.clear();
-      k.last_cell_unwritable = true;
+      k.quirks.fixed_margins = true;
+      if (!(bits & 32)) k.caps.insert_blank.clear();
+      if (!(bits & 64)) k.caps.insert_on.clear(), k.caps.insert_off.clear();
+      k.last_cell_unwritable = k.caps.insert_blank.empty() && k.caps.insert_on.empty();
     }
   }
   if (bits & 4) {
@@ -78,7 +87,8 @@ void check_shown(const Kind& k, const bench::Terminal& t, const console::Screen&
   // The cursor shows the foreground of the cell under it, a blank's too.
   const console::Cell& want = s.cell(column, row);
   const char32_t ch = console::kCp866[want.ch];
-  if ((ch == U' ' || ch == 0xA0) && !(k.last_cell_unwritable && column == kColumns && row == kRows)) {
+  if ((ch == U' ' || ch == 0xA0) && !k.quirks.monochrome &&
+      !(k.last_cell_unwritable && column == kColumns && row == kRows)) {
     const bench::Terminal::Cell& got = t.cell(column, row);
     int fg = got.fg < 0 ? 7 : got.fg;
     if (got.bold && fg < 8) fg += 8;

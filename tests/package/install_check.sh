@@ -64,7 +64,9 @@ done
 
 # The rendered page under the C locale: its header, footer, sections and the facts
 # a user comes to the page for.
-rendered=$(cat "$tmp/page.txt")
+# Runs of blanks squeezed to one, so that a pattern's words match however the lines
+# are justified.
+rendered=$(tr -s ' ' < "$tmp/page.txt")
 expect() {
   grep -qE -- "$1" <<< "$rendered" || fail "the rendered page lacks /$1/"
 }
