@@ -40,10 +40,10 @@ void write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings,
-                                 const std::array<std::string, 256>& glyphs)
+                                 const std::array<std::string, 256>& glyphs, KeyContext keys)
     : tty_(std::move(tty)),
       strings_(std::move(strings)),
-      keys_(load_key_context()),
+      keys_(std::move(keys)),
       renderer_(load_caps(glyphs)),
       enter_(strings_.enter) {
   keys_.characters = locale_characters();
@@ -158,15 +158,18 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   if (!probe_terminal(tty->fd(), term, strings, error)) return nullptr;
   choose_locale();
   const std::array<std::string, 256> glyphs = prepare_glyphs();
+  // Before the signals are caught: the keys are read in a child that may crash.
+  KeyContext keys = read_key_context(term, tty->fd());
   // A background job must not paint over the shell that owns the terminal.
   tty->wait_for_foreground(-1);
   if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
     error = std::string("cannot take over the terminal: ") + std::strerror(errno);
+    unload_terminal();
     return nullptr;
   }
   signals::arm();
   tty->enter_program_modes();
-  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), glyphs);
+  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), glyphs, std::move(keys));
 }
 
 }  // namespace console

@@ -28,9 +28,18 @@ struct CaughtSignals {
   }
 };
 
+// The description setupterm loaded, for as long as the backend lives.
+struct LoadedDescription {
+  LoadedDescription() = default;
+  LoadedDescription(const LoadedDescription&) = delete;
+  LoadedDescription& operator=(const LoadedDescription&) = delete;
+  ~LoadedDescription() { unload_terminal(); }
+};
+
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, const std::array<std::string, 256>& glyphs);
+  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, const std::array<std::string, 256>& glyphs,
+                  KeyContext keys);
 
   int read_key(const Screen& screen) override;
   void pause(const Screen& screen, int ms) override;
@@ -66,6 +75,7 @@ class TerminalBackend final : public Backend {
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
 
   std::unique_ptr<Tty> tty_;
+  LoadedDescription description_;
   TerminalStrings strings_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
   // Declared after what it needs and before the signals, which give the terminal

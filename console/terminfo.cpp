@@ -447,11 +447,8 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-void set_aside_terminal() {
-  static std::vector<TERMINAL*> kept;
-  if (cur_term == nullptr) return;
-  kept.push_back(cur_term);
-  set_curterm(nullptr);
+void unload_terminal() {
+  if (cur_term != nullptr) del_curterm(cur_term);
 }
 
 std::string ready_string(const char* name) { return ready(name, padding_of_terminal()); }
@@ -468,11 +465,14 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     error = unknown;
     return false;
   }
+  // ncurses 6.4 reads a damaged extended part of a description past its end, and
+  // frees it twice. The extended key names are read apart (read_key_context).
+  use_extended_names(FALSE);
   int status = 0;
   // With a status to fill in, setupterm reports instead of printing.
   if (setupterm(term.c_str(), fd, &status) != OK) {
     // It refuses a generic or printing terminal, but keeps it loaded.
-    set_aside_terminal();
+    unload_terminal();
     error = status == -1  ? "no terminal descriptions found (terminfo); " + needed
             : status == 1 ? "TERM=" + name + " is a generic or printing terminal; " + needed
                           : unknown;
@@ -480,7 +480,7 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
   }
   const Format cup = check_format(capability("cup"));
   if (cup != Format::Usable) {
-    set_aside_terminal();
+    unload_terminal();
     switch (cup) {
       case Format::Usable: break;
       case Format::Absent: error = "TERM=" + name + " cannot move the cursor; " + needed; break;

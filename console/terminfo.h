@@ -18,14 +18,11 @@ struct TerminalStrings {
 
 // Loads the description of `term` for the terminal on `fd` and checks that it can
 // move the cursor. Prints nothing. On failure returns false, with nothing loaded,
-// and sets `error` to one line. On success the description stays loaded for the
-// rest of the run.
+// and sets `error` to one line. On success the description stays loaded until
+// unload_terminal(). Its extended part (key names such as kLFT5) is not read.
 bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, std::string& error);
 
-// Unloads the current description without freeing it, which is never done:
-// ncurses 6.4's del_curterm frees a damaged extended part of a description (where
-// key names such as kLFT5 live) twice. What is set aside stays reachable.
-void set_aside_terminal();
+void unload_terminal();
 
 // What the renderer needs, from the description ncurses has loaded for the current
 // terminal; `glyphs` are the bytes that show each CP866 byte there. A string that

@@ -7,6 +7,7 @@ namespace descriptions {
 
 Loaded::Loaded(const char* term) {
   int status = 0;
+  use_extended_names(TRUE);  // the program's probe leaves them off
   // With a status to fill in, setupterm reports instead of printing and exiting.
   ok_ = setupterm(term, 2, &status) == OK;
 }

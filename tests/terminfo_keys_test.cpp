@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/terminfo.h"
 #include "tests/descriptions.h"
 #include "tests/key_codes.h"
 
@@ -101,6 +102,25 @@ TEST(TerminfoKeys, OnlyEscapeSequencesAndTheOtherOfBsAndDelAreTaken) {
       EXPECT_TRUE(sequence || other_backspace) << term << " " << testing::PrintToString(s.bytes);
     }
   }
+}
+
+// The program loads its description with the extended part unread, where ncurses
+// would read a damaged one past its end; the extended key names come from a child.
+TEST(TerminfoKeys, TheExtendedNamesAreReadApartFromTheProgramsDescription) {
+  console::TerminalStrings strings;
+  std::string error;
+  ASSERT_TRUE(console::probe_terminal(-1, "xterm-256color", strings, error)) << error;
+  const KeyContext own = console::load_key_context();
+  const KeyContext read = console::read_key_context("xterm-256color", -1);
+  const KeyContext unknown = console::read_key_context("vemo-no-such-terminal", -1);
+  console::unload_terminal();
+  EXPECT_EQ(named_by(own, "\x1b[1;5D"), std::nullopt) << "kLFT5 read in the program itself";
+  EXPECT_EQ(named_by(read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
+  EXPECT_EQ(named_by(read, "\x1bOA"), std::pair(Key::Up, 0));
+  // A child that cannot load the description leaves the program's standard names.
+  ASSERT_FALSE(own.strings.empty());
+  EXPECT_EQ(unknown.strings.size(), own.strings.size());
+  EXPECT_EQ(named_by(unknown, "\x1bOA"), std::pair(Key::Up, 0));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Terminal descriptions, real and crafted: what the program takes from them, what it
 // refuses and says, and how their delays reach the terminal.
 #include "console/terminfo.h"
+#include "console/terminfo_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,12 @@ class Pty {
 
 // Loads `term` for `fd` as the current terminal, for load_caps and ready_string.
 void load(const std::string& term, int fd) {
-  console::set_aside_terminal();  // what a probe left loaded
+  console::unload_terminal();  // what a probe left loaded
   int status = 0;
   ASSERT_EQ(setupterm(term.c_str(), fd, &status), OK) << term;
 }
 
-void unload() { console::set_aside_terminal(); }
+void unload() { console::unload_terminal(); }
 
 bool all_printable(std::string_view s) {
   for (const char c : s)
@@ -358,6 +359,9 @@ TEST(Probe, ADamagedExtendedPartIsNoCrash) {
     }
     EXPECT_EQ(cur_term, nullptr);
   }
+  // Its extended key names are read in a child, which may crash on it; this process
+  // does not, and takes no key string from it.
+  EXPECT_TRUE(console::read_key_context("vemo-damaged", -1).strings.empty());
 }
 
 TEST(Probe, LongStringsComeThroughWhole) {

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   console::TerminalCaps caps = console::load_caps(glyphs);
   const std::string keypad = console::ready_string("smkx") + console::ready_string("rmkx");
-  console::set_aside_terminal();
+  console::unload_terminal();
 
   // An expansion is bounded, and so are its pad bytes: a second's worth at 9600 baud.
   check(caps.move_to(console::kColumns, console::kRows).size() <= 4096 + 9600 / 9);
