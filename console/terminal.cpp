@@ -26,17 +26,6 @@ bool is_controlling_terminal(int fd) {
   return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
-// Writes all of `bytes` unless the descriptor fails; a terminal that vanished is
-// noticed at the next wait.
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(w));
-  }
-}
-
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings,
@@ -61,13 +50,14 @@ void TerminalBackend::close_device(int fd) { ::close(fd); }
 
 void TerminalBackend::query_size() { tty_->size(rows_, columns_, strings_.height, strings_.width); }
 
+// A terminal that vanished is noticed at the next wait.
 void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
-    write_all(tty_->fd(), enter_ + bytes);
+    write_fully(tty_->fd(), enter_ + bytes);
     enter_.clear();
     return;
   }
-  write_all(tty_->fd(), bytes);
+  write_fully(tty_->fd(), bytes);
 }
 
 void TerminalBackend::draw(const Screen& screen) {

@@ -64,6 +64,9 @@ class TerminalBackend final : public Backend {
   void draw(const Screen& screen);
   void draw_notice();
   void send(const std::string& bytes);
+  // All of `bytes`, waiting where a non-blocking descriptor is full; or the errno
+  // of the write that failed.
+  int write_fully(int fd, std::string_view bytes);
   void handle_signals(const Screen& screen);
   void resume();
   Wait wait(const Screen& screen, int timeout_ms, int stream_fd = -1, short stream_events = 0);

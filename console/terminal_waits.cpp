@@ -134,14 +134,18 @@ std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n, int& error)
   }
 }
 
-int TerminalBackend::write_stdout(std::string_view bytes) {
+int TerminalBackend::write_stdout(std::string_view bytes) { return write_fully(1, bytes); }
+
+int TerminalBackend::write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t w = ::write(1, bytes.data(), bytes.size());
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
     if (w > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(w));
     } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait(last_screen(), -1, 1, POLLOUT);  // a full non-blocking pipe: wait until it drains
-    } else if (w < 0 && errno != EINTR) {
+      wait(last_screen(), -1, fd, POLLOUT);  // a full non-blocking pipe: wait until it drains
+    } else if (w == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
       return errno;
     }
   }

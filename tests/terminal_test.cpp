@@ -389,4 +389,22 @@ TEST(Terminal, AHugeTerminalCostsNoMemory) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// A description may say Backspace sends ^H (vt220 does) where the emulator sends
+// DEL, as the tty's erase character tells: DEL is Backspace then, ^H Ctrl-Backspace.
+TEST(Terminal, BackspaceIsWhatTheTtyErasesWith) {
+  PtyRun run(
+      [](console::Backend& b, const console::Screen& s, int report) {
+        say(report, "ready");
+        std::string keys;
+        for (int i = 0; i < 2; ++i) keys += key_line(b, s) + " ";
+        say(report, keys);
+      },
+      25, 80, {{"TERM", "vt220"}});
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("\x7f\x08");
+  EXPECT_EQ(run.next_line(), "8 127 ");
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 }  // namespace
