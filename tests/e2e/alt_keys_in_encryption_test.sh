@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 to_encryption  # n = 33, e = 7
 
 # Alt-A is 0, 30; then a plain a (97) shows the Esc before it was not taken alone.

@@ -6,9 +6,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 type_numbers 4 9
 wait_still 'Nagmite lubyy klavishy'
 expect_eq "box row 2 cleared" "" "$(box_row 2)"

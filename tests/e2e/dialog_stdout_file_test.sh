@@ -6,9 +6,7 @@ source "$(dirname "$0")/dialog_lib.sh"
 
 out="$WORK/out.txt"
 start_pane_redirected "> '$out'"
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 type_numbers 4 9
 wait_gone 'vtoroe'
 for r in 1 2 3 4 5 6 7; do expect_eq "box row $r without the notice" "" "$(box_row "$r")"; done

@@ -353,6 +353,13 @@ expect_given_back() {
   expect_terminal_given_back
 }
 
+# From the first screen: Enter on the data item, then the dialog's first prompt.
+open_dialog() {
+  wait_still '< Enter >'
+  keys Enter
+  wait_still 'Vvedite pervoe chislo:'
+}
+
 # At the first prompt: types the first number, waits for the second prompt, types
 # the second.
 type_numbers() {  # first second

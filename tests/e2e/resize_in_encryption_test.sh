@@ -4,9 +4,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane xterm-256color
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 to_encryption
 # With n = 33 and e = 7: a (97) is 4, b (98) is 32.
 keys a b

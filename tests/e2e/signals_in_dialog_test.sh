@@ -8,9 +8,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 fresh_pane() {
   new_server
   start_pane xterm-256color
-  wait_still '< Enter >'
-  keys Enter
-  wait_still 'Vvedite pervoe chislo:'
+  open_dialog
 }
 
 # The first number half typed: digits echoed, no Enter.

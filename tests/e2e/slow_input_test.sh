@@ -11,9 +11,7 @@ to_dialog() {
   start_pane_wrapped "$1exec \"\$VEMO_REAL\" < '$WORK/in'" xterm-256color
   # Opening the pipe waits for the program to open its end.
   exec 3>"$WORK/in"
-  wait_still '< Enter >'
-  keys Enter
-  wait_still 'Vvedite pervoe chislo:'
+  open_dialog
 }
 
 to_dialog ""

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Standard streams that fail: the program runs on, since the screen still works,
-# and at the end names the error on standard error and exits with status 1.
+# and at the end names the error on standard error and exits with status 1 (or,
+# with SIGPIPE as it comes, ends by it).
 # A non-blocking pipe that fills loses nothing; closed standard descriptors are
 # opened on /dev/null before anything else.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -8,9 +9,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 # One dialog with the numbers typed, its key line and prompt written to standard
 # output, then the exit item.
 dialog_then_exit() {
-  wait_still '< Enter >'
-  keys Enter
-  wait_still 'Vvedite pervoe chislo:'
+  open_dialog
   type_numbers 3 11
   wait_keys_taken
   keys Space
@@ -39,6 +38,17 @@ start_pane_wrapped "trap '' PIPE; exec \"\$VEMO_REAL\" > >(exec true)" xterm-256
 dialog_then_exit
 expect_failure_named "a closed pipe, SIGPIPE ignored" "standard output: Broken pipe"
 pass "a closed pipe with SIGPIPE ignored"
+
+# A pipe whose reader has gone, SIGPIPE as it comes: the block written at the end
+# ends the program by SIGPIPE, as any program writing there, with the terminal given
+# back first.
+new_server
+start_pane_wrapped "exec \"\$VEMO_REAL\" > >(exec true)" xterm-256color
+dialog_then_exit
+expect_eq "a closed pipe: exit status (128 + SIGPIPE)" 141 "$(wait_exit)"
+expect_given_back
+expect_none_left
+pass "a closed pipe"
 
 # Standard input a directory: the dialog closes as at the end of input.
 new_server

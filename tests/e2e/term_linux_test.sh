@@ -3,9 +3,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 
 start_pane linux
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 # Yellow (bright brown) on white (light gray as a background): bold brown on gray.
 prompt=$(visible_screen | sed -n 10p | cut -d' ' -f22-23)
 expect_eq "the prompt's first letters" "Vb3/7 vb3/7" "$prompt"

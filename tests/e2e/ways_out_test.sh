@@ -40,9 +40,7 @@ mkfifo "$WORK/silent"
 start_held "< '$WORK/silent'"
 : > "$WORK/go"
 exec 3>"$WORK/silent"
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 keys Escape C-d
 wait_keys_taken
 [ ! -f "$WORK/status" ] || fail "Esc or Ctrl-D ended the wait on the pipe"
@@ -54,9 +52,7 @@ pass "a silent pipe"
 # An endless line with no number in it: skipping it never ends, Ctrl-C does.
 start_held "< /dev/zero"
 : > "$WORK/go"
-wait_still '< Enter >'
-keys Enter
-wait_still 'Vvedite pervoe chislo:'
+open_dialog
 keys C-c
 expect_interrupted "Ctrl-C on an endless line"
 expect_none_left
