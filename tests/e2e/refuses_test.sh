@@ -3,17 +3,23 @@
 # error, ends with status 1 and leaves the terminal alone.
 source "$(dirname "$0")/lib.sh" "$1"
 
-for term in dumb no-such-terminal-here; do
+# Starts the pane with TERM=$1 and expects it refused: status 1, one line on
+# standard error, the terminal untouched. $2 names the case in messages.
+expect_refused() {  # term, shown
   new_server
-  start_pane "$term"
-  expect_eq "TERM=$term: exit status" 1 "$(wait_exit)"
+  start_pane "$1"
+  expect_eq "TERM=$2: exit status" 1 "$(wait_exit)"
   wait_modes_noted
-  expect_eq "TERM=$term: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
+  expect_eq "TERM=$2: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
+  expect_eq "TERM=$2: terminal modes" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
+  expect_eq "TERM=$2: screen untouched" "marker-before-start" "$(capture | sed '/^$/d')"
+  expect_eq "TERM=$2: no alternate screen" 0 "$(pane_flag alternate_on)"
+}
+
+for term in dumb no-such-terminal-here; do
+  expect_refused "$term" "$term"
   grep -q "cursor" "$WORK/stderr" || fail "TERM=$term: says nothing of what it needs: $(cat "$WORK/stderr")"
   grep -q -- "$term" "$WORK/stderr" || fail "TERM=$term: does not name the terminal: $(cat "$WORK/stderr")"
-  expect_eq "TERM=$term: terminal modes" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.after")"
-  expect_eq "TERM=$term: screen untouched" "marker-before-start" "$(capture | sed '/^$/d')"
-  expect_eq "TERM=$term: no alternate screen" 0 "$(pane_flag alternate_on)"
   pass "TERM=$term refused"
 done
 
@@ -35,15 +41,10 @@ for term in $'x\e[31mred\e]0;title\a' "$long"; do
   else
     shown="x^[[31mred..." says='TERM=x\x1b[31mred\x1b]0;title\x07;'
   fi
-  new_server
-  start_pane "$term"
-  expect_eq "TERM=$shown: exit status" 1 "$(wait_exit)"
-  wait_modes_noted
-  expect_eq "TERM=$shown: one line on standard error" 1 "$(wc -l <"$WORK/stderr")"
+  expect_refused "$term" "$shown"
   grep -qF "unknown terminal type $says" "$WORK/stderr" || fail "TERM=$shown: $(cat -v "$WORK/stderr")"
   if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$WORK/stderr"; then
     fail "TERM=$shown: control bytes on standard error: $(cat -v "$WORK/stderr")"
   fi
-  expect_eq "TERM=$shown: screen untouched" "marker-before-start" "$(capture | sed '/^$/d')"
   pass "TERM=$shown refused as unknown"
 done
