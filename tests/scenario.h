@@ -79,11 +79,13 @@ class Waits {
       if (shows(screens_[i])) return found(i);
     std::string message = "no key wait from " + std::to_string(begin_ + 1) + " of " +
                           std::to_string(screens_.size()) + " shows " + what;
-    if (begin_ < screens_.size()) message += "; the first searched was:\n" + console::screen_text(screens_[begin_]);
+    if (begin_ < screens_.size())
+      message += "; the first searched was:\n" + console::screen_text(screens_[begin_]);
     throw std::runtime_error(message);
   }
   // The next key wait whose row, columns from..to, reads `expected` (UTF-8).
-  const console::Screen& next(int row, const std::string& expected, int from = 1, int to = console::kColumns) {
+  const console::Screen& next(int row, const std::string& expected, int from = 1,
+                              int to = console::kColumns) {
     return next("row " + std::to_string(row) + " reading \"" + expected + "\"",
                 [=](const console::Screen& s) { return text(s, row, from, to) == expected; });
   }
