@@ -307,6 +307,33 @@ TEST_F(Dialog, RedirectedStandardOutput) {
   EXPECT_EQ(rsa::fl, 1);
 }
 
+// Redirected, standard output goes to its file in blocks of 512 bytes as they
+// fill, and what is left when the program ends.
+TEST_F(Dialog, RedirectedOutputIsWrittenInBlocksOf512) {
+  const std::string notice =
+      "Odno ili oba chisla ne prostue" "Dla prodolgeniya -" "Nagmite lubyy klavishy...";
+  const std::string key = "n=33, d=3, e=7" "Vvodite vash text dla shifrovaniya:";
+  HeadlessBackend b;
+  b.output_is_console = false;
+  b.key(13);
+  for (int i = 0; i < 10; ++i) {
+    b.input += "4\n9\n";
+    b.key('k');
+  }
+  b.input += "3\n11\n";
+  b.type(" \x1bx");
+  scenario::choose(b, 0, 3);
+  std::size_t in_file = 0;  // at the last key wait
+  b.on_key_wait = [&](const Screen&) { in_file = b.output.size(); };
+  scenario::run(b);
+
+  const std::string texts = repeat(notice, 10) + key;
+  ASSERT_EQ(texts.size(), 779u);
+  EXPECT_EQ(b.output, texts);
+  EXPECT_EQ(b.output_writes, (std::vector<std::size_t>{512, 267}));
+  EXPECT_EQ(in_file, 512u) << "the full block is written while the program runs, the rest at its end";
+}
+
 TEST_F(Dialog, ConsoleDeviceThatWillNotOpen) {
   for (bool to_console : {true, false}) {
     SCOPED_TRACE(to_console ? "output on the console" : "output to a file");
