@@ -41,6 +41,7 @@ std::size_t HeadlessBackend::read_stdin(char* buffer, std::size_t n, int& error)
 }
 
 int HeadlessBackend::write_stdout(std::string_view bytes) {
+  output_writes.push_back(bytes.size());
   if (output_error != 0) return output_error;
   output.append(bytes);
   return 0;

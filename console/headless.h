@@ -37,6 +37,7 @@ class HeadlessBackend : public Backend {
   std::vector<int> pauses;        // milliseconds, in order
   std::vector<Screen> key_waits;  // the screen as it stood at each key wait
   std::string output;             // what reached standard output's file
+  std::vector<std::size_t> output_writes;  // the size of each write to it, in order
   std::vector<int> devices;       // descriptors handed out by open_device; the program closes them
   Screen last_shown;
   // Called at every key wait before the key is taken, with the screen as shown.

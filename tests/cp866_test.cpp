@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
+#include <string_view>
 
 namespace {
 
 using namespace console::literals;
 
-TEST(Cp866, LiteralsAreOneByteACell) {
-  EXPECT_EQ(std::strlen("  Данные  "_cp866), 10u);
-  EXPECT_EQ(std::strlen("  О программе  "_cp866), 15u);
-  EXPECT_EQ(std::strlen("Выберите пункт меню и нажмите "_cp866), 30u);
-  EXPECT_STREQ("АЯаяпрёЁ"_cp866, "\x80\x9F\xA0\xEF\xAF\xE0\xF1\xF0");
-  EXPECT_STREQ("░█─"_cp866, "\xB0\xDB\xC4");
-  EXPECT_STREQ("< Enter >"_cp866, "< Enter >");
-}
+// Literals are turned into CP866 as the program is compiled: one byte a cell.
+static_assert(std::string_view("  Данные  "_cp866).size() == 10);
+static_assert(std::string_view("  О программе  "_cp866).size() == 15);
+static_assert(std::string_view("Выберите пункт меню и нажмите "_cp866).size() == 30);
+static_assert(std::string_view("АЯаяпрёЁ"_cp866) == "\x80\x9F\xA0\xEF\xAF\xE0\xF1\xF0");
+static_assert(std::string_view("░█─"_cp866) == "\xB0\xDB\xC4");
+static_assert(std::string_view("< Enter >"_cp866) == "< Enter >");
+
+static_assert(console::from_unicode(U' ') == 0x20);
+static_assert(console::from_unicode(U'€') == -1);
 
 TEST(Cp866, TableShowsWhatAPcScreenShows) {
   struct Case {
@@ -35,8 +37,6 @@ TEST(Cp866, EveryByteRoundTripsAndNoCharacterIsShownTwice) {
     EXPECT_EQ(console::from_unicode(console::kCp866[b]), b) << b;
     EXPECT_TRUE(seen.insert(console::kCp866[b]).second) << b;
   }
-  EXPECT_EQ(console::from_unicode(U' '), 0x20);
-  EXPECT_EQ(console::from_unicode(U'€'), -1);
 }
 
 TEST(Cp866, ToUtf8) {

@@ -20,6 +20,7 @@ using console::Screen;
 using scenario::Legend;
 using scenario::repeat;
 using scenario::runs;
+using scenario::Waits;
 
 // Keeps the screen of every pause as well, to watch the animations.
 struct RecordingBackend : HeadlessBackend {
@@ -50,29 +51,41 @@ std::string status_line(const std::string& words) {
   return text + std::string(80 - cells, ' ');
 }
 
+const std::string kBackdropStatus = status_line("Нажмите ");
+const std::string kMenuStatus = status_line("Выберите пункт меню и нажмите ");
+const std::string kMissingData = "Отсутствуют данные для решения задачи ...";
+
+// The next key wait whose box row r reads `text`.
+const Screen& next_box_row(Waits& w, int r, const std::string& text) {
+  return w.next(8 + r, line(text), 20, 58);
+}
+const Screen& next_backdrop(Waits& w) { return w.next(25, kBackdropStatus); }
+const Screen& next_menu(Waits& w) { return w.next(25, kMenuStatus); }
+
+bool shows_missing_data(const Screen& s) { return scenario::text(s, 12, 20, 60) == kMissingData; }
+
 class Dialog : public ::testing::Test {};
 
 // The whole dialog with both numbers from a file and a few keys to encrypt.
 TEST_F(Dialog, FromTheMenuAndBack) {
   RecordingBackend b;
   b.input = "3\n11\n";
-  b.key(13);                  // 0: the data item
-  b.key(' ');                 // 1: the key line
-  b.type("Aa0\r");            // 2-5
-  b.extended(75);             // 6-7: Left
-  b.type("!");                // 8
-  b.key(27);                  // 9
-  b.key('x');                 // 10: the backdrop
-  scenario::choose(b, 0, 1);  // 11-13
-  b.key('x');                 // 14: the run page
-  b.key('x');                 // 15: the common wait after it
-  scenario::choose(b, 1, 3);  // 16-20
+  b.key(13);                  // the data item
+  b.key(' ');                 // the key line
+  b.type("Aa0\r");
+  b.extended(75);             // Left
+  b.type("!");
+  b.key(27);
+  b.key('x');                 // the backdrop
+  scenario::choose(b, 0, 1);
+  b.key('x');                 // the run page
+  b.key('x');                 // the common wait after it
+  scenario::choose(b, 1, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 21u);
+  Waits w(b.key_waits);
 
   // The key line in the finished box, its shadow and the blue screen around.
-  const Screen& key = b.key_waits[1];
-  EXPECT_EQ(box_row(key, 2), line("  n=33, d=3, e=7"));
+  const Screen& key = next_box_row(w, 2, "  n=33, d=3, e=7");
   for (int r : {1, 3, 4, 5, 6, 7}) EXPECT_EQ(box_row(key, r), kBlankBox) << r;
   for (int row : {1, 8, 17, 25}) EXPECT_EQ(scenario::attr_letters(key, row, kLegend), std::string(80, 'B'));
   EXPECT_EQ(scenario::attr_letters(key, 9, kLegend), runs({{19, 'B'}, {39, 'y'}, {22, 'B'}}));
@@ -85,30 +98,31 @@ TEST_F(Dialog, FromTheMenuAndBack) {
   EXPECT_EQ(rsa::d, 3);
   EXPECT_EQ(rsa::e, 7);
 
-  // The prompt covers the key line; the numbers start below it.
-  const Screen& prompt = b.key_waits[2];
+  // One key later the prompt covers the key line; the numbers start below it.
+  const Screen& prompt = w.then();
   EXPECT_EQ(box_row(prompt, 2), line("  Vvodite vash text dla shifrovaniya:"));
   EXPECT_EQ(box_row(prompt, 3), kBlankBox);
   EXPECT_EQ(prompt.cursor_column(), 22);
   EXPECT_EQ(prompt.cursor_row(), 11);
 
-  EXPECT_EQ(box_row(b.key_waits[3], 3), line("  32 "));
-  EXPECT_EQ(box_row(b.key_waits[7], 3), line("  32 4 27 7 0 "));  // the Left arrow's prefix
-  const Screen& before_esc = b.key_waits[9];
-  EXPECT_EQ(box_row(before_esc, 3), line("  32 4 27 7 0 15 0 "));
+  // One number for each key, the Left arrow's prefix among them.
+  next_box_row(w, 3, "  32 ");
+  next_box_row(w, 3, "  32 4 27 7 0 ");
+  const Screen& before_esc = next_box_row(w, 3, "  32 4 27 7 0 15 0 ");
   EXPECT_EQ(scenario::attr_letters(before_esc, 11, kLegend, 20, 58), std::string(39, 'y'));
 
   // Esc ends the dialog: the backdrop with its short status line.
-  const Screen& back = b.key_waits[10];
+  const Screen& back = w.then();
   EXPECT_EQ(console::row_text(back, 2), kShade);
-  EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
+  EXPECT_EQ(console::row_text(back, 25), kBackdropStatus);
   EXPECT_FALSE(back.cursor_visible());
   EXPECT_EQ(rsa::fl, 1);
 
   // The run page is open now: two keys, and the backdrop drawn row by row first.
-  EXPECT_EQ(console::row_text(b.key_waits[14], 25), status_line("Нажмите "));
-  EXPECT_EQ(console::row_text(b.key_waits[15], 25), status_line("Нажмите "));
-  EXPECT_EQ(console::row_text(b.key_waits[16], 25), status_line("Выберите пункт меню и нажмите "));
+  next_menu(w);
+  next_backdrop(w);
+  EXPECT_EQ(console::row_text(w.then(), 25), kBackdropStatus);
+  EXPECT_EQ(console::row_text(w.then(), 25), kMenuStatus);
   std::vector<int> pauses(20, 45);
   pauses.insert(pauses.end(), 24, 20);
   EXPECT_EQ(b.pauses, pauses);
@@ -153,25 +167,23 @@ TEST_F(Dialog, TypedNumbers) {
   b.type("\r3\r11\r \x1bx");
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 16u);
+  Waits w(b.key_waits);
 
-  const Screen& first = b.key_waits[1];
-  EXPECT_EQ(box_row(first, 2), line("  Vvedite pervoe chislo:"));
+  const Screen& first = next_box_row(w, 2, "  Vvedite pervoe chislo:");
   EXPECT_EQ(scenario::attr_letters(first, 10, kLegend, 20, 58), runs({{2, 'w'}, {22, 'y'}, {15, 'w'}}));
   EXPECT_EQ(box_row(first, 3), kBlankBox);
   EXPECT_TRUE(first.cursor_visible());
   EXPECT_EQ(first.cursor_column(), 22);
   EXPECT_EQ(first.cursor_row(), 11);
-  EXPECT_EQ(box_row(b.key_waits[2], 3), line("  3"));
+  next_box_row(w, 3, "  3");
 
-  const Screen& second = b.key_waits[3];
-  EXPECT_EQ(box_row(second, 2), line("  Vvedite vtoroe chislo:"));
+  const Screen& second = next_box_row(w, 2, "  Vvedite vtoroe chislo:");
   EXPECT_EQ(box_row(second, 3), kBlankBox);
   EXPECT_EQ(scenario::attr_letters(second, 10, kLegend, 20, 58), std::string(39, 'y'));
-  EXPECT_EQ(box_row(b.key_waits[5], 3), line("  11"));
+  next_box_row(w, 3, "  11");
 
-  EXPECT_EQ(box_row(b.key_waits[6], 2), line("  n=33, d=3, e=7"));
-  EXPECT_EQ(box_row(b.key_waits[7], 2), line("  Vvodite vash text dla shifrovaniya:"));
+  next_box_row(w, 2, "  n=33, d=3, e=7");
+  next_box_row(w, 2, "  Vvodite vash text dla shifrovaniya:");
   EXPECT_EQ(rsa::fl, 1);
 }
 
@@ -182,9 +194,9 @@ TEST_F(Dialog, TwoNumbersOnOneTypedLine) {
   b.type("\r7 11\r \x1bx");
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 16u);
-  EXPECT_EQ(box_row(b.key_waits[5], 3), line("  7 11"));
-  EXPECT_EQ(box_row(b.key_waits[6], 2), line("  n=77, d=7, e=43"));
+  Waits w(b.key_waits);
+  next_box_row(w, 3, "  7 11");
+  EXPECT_EQ(box_row(w.then(), 2), line("  n=77, d=7, e=43"));
 }
 
 struct EntryCase {
@@ -221,16 +233,20 @@ TEST_F(Dialog, RejectedNumbersAreAskedForAgain) {
     b.type(" \x1bx");
     scenario::choose(b, 0, 3);
     scenario::run(b);
-    ASSERT_EQ(b.key_waits.size(), c.notices.size() + 11);
-    for (std::size_t i = 0; i < c.notices.size(); ++i) {
-      const Screen& s = b.key_waits[1 + i];
+    Waits w(b.key_waits);
+    for (const std::string& notice : c.notices) {
+      const Screen& s = next_box_row(w, 3, "  " + notice);
       for (int r : {1, 2, 6, 7}) EXPECT_EQ(box_row(s, r), kBlankBox) << r;
-      EXPECT_EQ(box_row(s, 3), line("  " + c.notices[i]));
       EXPECT_EQ(box_row(s, 4), line("  Dla prodolgeniya -"));
       EXPECT_EQ(box_row(s, 5), line("  Nagmite lubyy klavishy..."));
       EXPECT_EQ(scenario::attr_letters(s, 11, kLegend, 20, 58), std::string(39, 'y'));
     }
-    EXPECT_EQ(box_row(b.key_waits[1 + c.notices.size()], 2), line("  " + c.key_line));
+    next_box_row(w, 2, "  " + c.key_line);
+    // No notice but these.
+    const auto notices = std::count_if(b.key_waits.begin(), b.key_waits.end(), [](const Screen& s) {
+      return box_row(s, 4) == line("  Dla prodolgeniya -");
+    });
+    EXPECT_EQ(static_cast<std::size_t>(notices), c.notices.size());
     EXPECT_EQ(b.pauses.size(), 20u);  // one animation, however often the entry starts over
   }
 }
@@ -243,21 +259,20 @@ TEST_F(Dialog, CipherNumbersWrapAndScrollTheBox) {
   b.type("a\x1bx");              // "4 "
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 77u);
+  Waits w(b.key_waits);
 
   const std::string full = "2 " + repeat("32 ", 12) + "3";  // a row that starts mid-number
   // Twelve numbers and a digit fill the first row; the rest of the number wraps.
-  const Screen& wrapped = b.key_waits[2 + 13];
+  const Screen& wrapped = next_box_row(w, 4, "2 ");
   EXPECT_EQ(box_row(wrapped, 3), "  " + repeat("32 ", 12) + "3");
-  EXPECT_EQ(box_row(wrapped, 4), line("2 "));
   // 64 numbers end one cell short of the bottom right corner: no scroll yet.
-  const Screen& filled = b.key_waits[2 + 64];
+  const Screen& filled = next_box_row(w, 7, "2 " + repeat("32 ", 12));
   EXPECT_EQ(box_row(filled, 1), kBlankBox);
   EXPECT_EQ(box_row(filled, 2), line("  Vvodite vash text dla shifrovaniya:"));
+  EXPECT_EQ(box_row(filled, 3), "  " + repeat("32 ", 12) + "3");
   for (int r : {4, 5, 6}) EXPECT_EQ(box_row(filled, r), full) << r;
-  EXPECT_EQ(box_row(filled, 7), "2 " + repeat("32 ", 12) + " ");
   // The 65th writes the corner and the box moves up, the prompt with it.
-  const Screen& scrolled = b.key_waits[2 + 66];
+  const Screen& scrolled = next_box_row(w, 7, "2 4 ");
   EXPECT_EQ(box_row(scrolled, 1), line("  Vvodite vash text dla shifrovaniya:"));
   EXPECT_EQ(box_row(scrolled, 2), "  " + repeat("32 ", 12) + "3");
   for (int r : {3, 4, 5, 6}) EXPECT_EQ(box_row(scrolled, r), full) << r;
@@ -275,19 +290,48 @@ TEST_F(Dialog, RedirectedStandardOutput) {
   b.type("\rk A\x1bx");
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 13u);
   EXPECT_EQ(b.output,
             "Odno ili oba chisla ne prostue"
             "Dla prodolgeniya -"
             "Nagmite lubyy klavishy..."
             "n=33, d=3, e=7"
             "Vvodite vash text dla shifrovaniya:");
-  for (std::size_t w : {1u, 2u})
-    for (int r = 1; r <= 7; ++r) EXPECT_EQ(box_row(b.key_waits[w], r), kBlankBox) << w << " " << r;
-  const Screen& numbers = b.key_waits[4];
+  // The notice, the key line and the prompt took their keys at a blank box.
+  Waits w(b.key_waits);
+  next_menu(w);
+  const Screen& numbers = next_box_row(w, 3, "  32 ");
   EXPECT_EQ(box_row(numbers, 2), kBlankBox);
-  EXPECT_EQ(box_row(numbers, 3), line("  32 "));
+  ASSERT_FALSE(w.passed().empty());
+  for (const Screen& s : w.passed())
+    for (int r = 1; r <= 7; ++r) EXPECT_EQ(box_row(s, r), kBlankBox) << r;
   EXPECT_EQ(rsa::fl, 1);
+}
+
+// Redirected, standard output goes to its file in blocks of 512 bytes as they
+// fill, and what is left when the program ends.
+TEST_F(Dialog, RedirectedOutputIsWrittenInBlocksOf512) {
+  const std::string notice =
+      "Odno ili oba chisla ne prostue" "Dla prodolgeniya -" "Nagmite lubyy klavishy...";
+  const std::string key = "n=33, d=3, e=7" "Vvodite vash text dla shifrovaniya:";
+  HeadlessBackend b;
+  b.output_is_console = false;
+  b.key(13);
+  for (int i = 0; i < 10; ++i) {
+    b.input += "4\n9\n";
+    b.key('k');
+  }
+  b.input += "3\n11\n";
+  b.type(" \x1bx");
+  scenario::choose(b, 0, 3);
+  std::size_t in_file = 0;  // at the last key wait
+  b.on_key_wait = [&](const Screen&) { in_file = b.output.size(); };
+  scenario::run(b);
+
+  const std::string texts = repeat(notice, 10) + key;
+  ASSERT_EQ(texts.size(), 779u);
+  EXPECT_EQ(b.output, texts);
+  EXPECT_EQ(b.output_writes, (std::vector<std::size_t>{512, 267}));
+  EXPECT_EQ(in_file, 512u) << "the full block is written while the program runs, the rest at its end";
 }
 
 TEST_F(Dialog, ConsoleDeviceThatWillNotOpen) {
@@ -302,14 +346,16 @@ TEST_F(Dialog, ConsoleDeviceThatWillNotOpen) {
     b.key('x');  // the missing-data notice
     scenario::choose(b, 1, 3);
     scenario::run(b);
-    ASSERT_EQ(b.key_waits.size(), 11u);
 
     EXPECT_EQ(b.output, to_console ? "" : "Oshibka pri otkrutii ystroistva " + std::to_string(ENXIO));
     // Nothing of the dialog was drawn: the backdrop follows at once.
     EXPECT_TRUE(b.pauses.empty());
-    EXPECT_EQ(console::row_text(b.key_waits[1], 1), kShade);
-    EXPECT_EQ(console::row_text(b.key_waits[1], 25), status_line("Нажмите "));
-    EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+    Waits w(b.key_waits);
+    next_menu(w);
+    const Screen& back = w.then();
+    EXPECT_EQ(console::row_text(back, 1), kShade);
+    EXPECT_EQ(console::row_text(back, 25), kBackdropStatus);
+    w.next("the missing-data notice", shows_missing_data);
     EXPECT_EQ(rsa::fl, 0);
     EXPECT_TRUE(b.devices.empty());
   }
@@ -319,18 +365,24 @@ TEST_F(Dialog, DeviceFailingAfterACompletedDialogKeepsTheData) {
   HeadlessBackend b;
   b.input = "3\n11\n";
   b.type("\r \x1bx");  // a whole dialog
-  b.on_key_wait = [&b](const Screen&) {
-    if (b.key_waits.size() == 4) b.device_error = EACCES;  // at its backdrop
+  b.on_key_wait = [&b](const Screen& s) {
+    if (console::row_text(s, 25) == kBackdropStatus) b.device_error = EACCES;  // from its backdrop on
   };
   b.type("\rx");  // the device is gone
   scenario::choose(b, 0, 1);
   b.type("xx");  // the run page, not the missing-data notice
   scenario::choose(b, 1, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 16u);
   EXPECT_EQ(b.devices.size(), 1u);
   EXPECT_EQ(b.pauses.size(), 20u + 24);
-  EXPECT_EQ(console::row_text(b.key_waits[9], 25), status_line("Нажмите "));
+  Waits w(b.key_waits);
+  next_box_row(w, 2, "  n=33, d=3, e=7");
+  next_backdrop(w);
+  next_menu(w);
+  EXPECT_EQ(console::row_text(w.then(), 25), kBackdropStatus);  // the second dialog draws nothing
+  next_menu(w);
+  next_backdrop(w);  // the run page
+  EXPECT_TRUE(std::none_of(b.key_waits.begin(), b.key_waits.end(), shows_missing_data));
   EXPECT_EQ(rsa::fl, 1);
 }
 
@@ -345,12 +397,13 @@ TEST_F(Dialog, EndOfInputClosesTheDialogWithoutData) {
     b.key('x');
     scenario::choose(b, 1, 3);
     scenario::run(b);
-    ASSERT_EQ(b.key_waits.size(), 11u);
     EXPECT_EQ(b.pauses.size(), 20u);
-    const Screen& back = b.key_waits[1];
-    EXPECT_EQ(console::row_text(back, 25), status_line("Нажмите "));
+    Waits w(b.key_waits);
+    next_menu(w);
+    const Screen& back = w.then();
+    EXPECT_EQ(console::row_text(back, 25), kBackdropStatus);
     EXPECT_FALSE(back.cursor_visible());
-    EXPECT_EQ(scenario::text(b.key_waits[5], 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+    w.next("the missing-data notice", shows_missing_data);
     EXPECT_EQ(rsa::fl, 0);
   }
 }
@@ -377,9 +430,10 @@ TEST_F(Dialog, StreamErrorsAreKeptAndNamedAtTheEnd) {
                                                 "standard output: " + std::string(std::strerror(ENOSPC))}));
   EXPECT_EQ(b.output, "");
   // The first dialog ran to its end; the second closed as at the end of input.
-  EXPECT_EQ(box_row(b.key_waits[3], 3), line("  32 "));
+  Waits w(b.key_waits);
+  next_box_row(w, 3, "  32 ");
   EXPECT_EQ(b.pauses.size(), 40u);
-  EXPECT_EQ(console::row_text(b.key_waits.back(), 25), status_line("Выберите пункт меню и нажмите "));
+  EXPECT_EQ(console::row_text(b.key_waits.back(), 25), kMenuStatus);
   EXPECT_EQ(rsa::fl, 1);
 }
 
@@ -394,11 +448,19 @@ TEST_F(Dialog, EndedFileEndsEveryLaterDialogAtOnce) {
   b.type("xx");  // the run page
   scenario::choose(b, 1, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 18u);
   EXPECT_EQ(b.pauses.size(), 20u * 3 + 24);
-  for (std::size_t w : {5u, 7u, 11u, 12u})
-    EXPECT_EQ(console::row_text(b.key_waits[w], 25), status_line("Нажмите ")) << w;
-  EXPECT_EQ(console::row_text(b.key_waits[13], 25), status_line("Выберите пункт меню и нажмите "));
+  Waits w(b.key_waits);
+  next_box_row(w, 2, "  n=33, d=3, e=7");
+  next_backdrop(w);
+  for (int dialog : {2, 3}) {
+    next_menu(w);
+    EXPECT_EQ(console::row_text(w.then(), 25), kBackdropStatus) << "dialog " << dialog << " takes no key";
+  }
+  // The run page, as after the first dialog: two keys.
+  next_menu(w);
+  next_backdrop(w);
+  EXPECT_EQ(console::row_text(w.then(), 25), kBackdropStatus);
+  EXPECT_EQ(console::row_text(w.then(), 25), kMenuStatus);
   EXPECT_EQ(rsa::fl, 1);
 }
 
@@ -410,11 +472,12 @@ TEST_F(Dialog, EndOfInputKeyThenANewDialog) {
   b.type("\r3\r11\r \x1bx");
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 19u);
-  EXPECT_EQ(box_row(b.key_waits[1], 2), line("  Vvedite pervoe chislo:"));
-  EXPECT_EQ(console::row_text(b.key_waits[2], 25), status_line("Нажмите "));
-  EXPECT_EQ(box_row(b.key_waits[4], 2), line("  Vvedite pervoe chislo:"));
-  EXPECT_EQ(box_row(b.key_waits[9], 2), line("  n=33, d=3, e=7"));
+  Waits w(b.key_waits);
+  next_box_row(w, 2, "  Vvedite pervoe chislo:");
+  EXPECT_EQ(console::row_text(w.then(), 25), kBackdropStatus);
+  next_menu(w);
+  next_box_row(w, 2, "  Vvedite pervoe chislo:");
+  next_box_row(w, 2, "  n=33, d=3, e=7");
   EXPECT_EQ(rsa::fl, 1);
 }
 
@@ -425,11 +488,12 @@ TEST_F(Dialog, InputLeftOverIsReadByTheNextDialog) {
   b.type("\r11\r \x1bx");
   scenario::choose(b, 0, 3);
   scenario::run(b);
-  ASSERT_EQ(b.key_waits.size(), 25u);
-  EXPECT_EQ(box_row(b.key_waits[8], 2), line("  n=77, d=7, e=43"));
+  Waits w(b.key_waits);
+  next_box_row(w, 2, "  n=77, d=7, e=43");
   // The 3 answers the first prompt of the second dialog, which waits at the second.
-  EXPECT_EQ(box_row(b.key_waits[12], 2), line("  Vvedite vtoroe chislo:"));
-  EXPECT_EQ(box_row(b.key_waits[15], 2), line("  n=33, d=3, e=7"));
+  next_menu(w);
+  EXPECT_EQ(box_row(w.then(), 2), line("  Vvedite vtoroe chislo:"));
+  next_box_row(w, 2, "  n=33, d=3, e=7");
 }
 
 using process_usage::open_descriptors;

@@ -59,39 +59,37 @@ TEST(DeriveKey, DIsTheSmallestNumberCoprimeToN1) {
   EXPECT_LT(k.e, k.n1);
 }
 
-TEST(Cipher, KeysUnderThreeAndEleven) {
+TEST(Cipher, Table) {
   struct Case {
     int ch;
-    std::int16_t kod;
+    std::int16_t e, n, kod;
   };
   const Case cases[] = {
-      {65, 32},   // A
-      {97, 4},    // a
-      {48, 27},   // 0
-      {13, 7},    // Enter
-      {27, 3},    // Esc
-      {0, 0},     // an extended key's prefix
-      {75, 15},   // Left arrow's second code
-      {33, 0},    // !, the same number as the prefix
-      {1, 1},     // 1 to any power
-      {255, 18},  // 255 is 24 modulo 33
+      // The key of 3 and 11.
+      {65, 7, 33, 32},   // A
+      {97, 7, 33, 4},    // a
+      {48, 7, 33, 27},   // 0
+      {13, 7, 33, 7},    // Enter
+      {27, 7, 33, 3},    // Esc
+      {0, 7, 33, 0},     // an extended key's prefix
+      {75, 7, 33, 15},   // Left arrow's second code
+      {33, 7, 33, 0},    // !, the same number as the prefix
+      {1, 7, 33, 1},     // 1 to any power
+      {255, 7, 33, 18},  // 255 is 24 modulo 33
+      // The keys of 2 and 3 and of 2 and 2 have e = 1: the code itself, modulo n.
+      {5, 1, 6, 5},
+      {6, 1, 6, 0},
+      {255, 1, 6, 3},
+      {0, 1, 4, 0},
+      {255, 1, 4, 3},
+      // n = 10403, e = 8743: every step multiplies a number near 10000 by the code,
+      // which needs more than 16 bits.
+      {65, 8743, 10403, 10106},
+      {255, 8743, 10403, 8668},
+      {10106, 7, 10403, 65},  // decrypting with d gives the code back
   };
-  for (const Case& c : cases) EXPECT_EQ(rsa::cipher(c.ch, 7, 33), c.kod) << c.ch;
-}
-
-TEST(Cipher, ExponentOneIsTheCodeModuloN) {
-  for (int ch : {0, 5, 6, 13, 27, 65, 97, 255}) {
-    EXPECT_EQ(rsa::cipher(ch, 1, 6), ch % 6) << ch;
-    EXPECT_EQ(rsa::cipher(ch, 1, 4), ch % 4) << ch;
-  }
-}
-
-TEST(Cipher, ProductsNeedMoreThan16Bits) {
-  // n = 10403, e = 8743: every step multiplies a number near 10000 by the code.
-  EXPECT_EQ(rsa::cipher(65, 8743, 10403), 10106);
-  EXPECT_EQ(rsa::cipher(255, 8743, 10403), 8668);
-  // Decrypting with d gives the code back.
-  EXPECT_EQ(rsa::cipher(10106, 7, 10403), 65);
+  for (const Case& c : cases)
+    EXPECT_EQ(rsa::cipher(c.ch, c.e, c.n), c.kod) << c.ch << "^" << c.e << " mod " << c.n;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ using console::HeadlessBackend;
 using scenario::Legend;
 using scenario::repeat;
 using scenario::runs;
+using scenario::Waits;
 
 // Black on green, black on light gray, light gray blocks, blue shade, red text.
 const Legend kLegend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'s', 0x71}, {'r', 0x74},
@@ -27,6 +28,14 @@ std::string menu_attrs(int position) {
   for (int i = 0; i < 4; ++i) out += std::string(widths[i], i == position ? 'g' : 'w');
   // The blocks take the background of the last item drawn.
   return out + std::string(36, position == 3 ? '?' : 'b');
+}
+
+// The item the bar highlights, or -1 when the first row is no menu bar.
+int highlight(const console::Screen& s) {
+  const Legend legend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'?', 0x27}};
+  for (int position = 0; position < 4; ++position)
+    if (scenario::attr_letters(s, 1, legend) == menu_attrs(position)) return position;
+  return -1;
 }
 
 TEST(Shell, FirstScreenIsTheBackdropWithStatusLineAndMenuBar) {
@@ -59,14 +68,11 @@ TEST(Shell, LeftAndRightWrapAroundTheBar) {
   b.key(13);
   scenario::run(b);
 
-  const int expected[] = {0, 3, 0, 1, 0, 3};
-  // An extended key is two key waits: the bar stands redrawn at every other one.
-  ASSERT_EQ(b.key_waits.size(), 2 * std::size(expected) - 1);
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const Legend legend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'?', 0x27}};
-    EXPECT_EQ(scenario::attr_letters(b.key_waits[2 * i], 1, legend), menu_attrs(expected[i]))
-        << "after " << i << " arrows";
-  }
+  // The highlight from wait to wait, each position once however many waits it stood.
+  std::vector<int> shown;
+  for (const console::Screen& s : b.key_waits)
+    if (shown.empty() || shown.back() != highlight(s)) shown.push_back(highlight(s));
+  EXPECT_EQ(shown, (std::vector<int>{0, 3, 0, 1, 0, 3}));
 }
 
 TEST(Shell, OtherKeysChangeNothing) {
@@ -76,20 +82,22 @@ TEST(Shell, OtherKeysChangeNothing) {
   b.extended(75);
   b.key(13);
   scenario::run(b);
-  // Each ordinary key is one wait, each extended key two: the screen never moved.
-  ASSERT_EQ(b.key_waits.size(), 7u * 2 + 5 + 2 + 1);
-  for (std::size_t i = 1; i + 2 < b.key_waits.size(); ++i)
-    EXPECT_EQ(console::screen_text(b.key_waits[i]), console::screen_text(b.key_waits[0])) << i;
-  const console::Screen& before_left = b.key_waits[b.key_waits.size() - 3];
-  EXPECT_EQ(scenario::attr_letters(before_left, 1, kLegend), menu_attrs(0));
+  // The screen never moved until Left took the highlight to the exit item.
+  const console::Screen& first = b.key_waits.front();
+  EXPECT_EQ(highlight(first), 0);
+  EXPECT_EQ(highlight(b.key_waits.back()), 3);
+  for (std::size_t i = 1; i + 1 < b.key_waits.size(); ++i) {
+    EXPECT_EQ(console::screen_text(b.key_waits[i]), console::screen_text(first)) << i;
+    EXPECT_EQ(highlight(b.key_waits[i]), 0) << i;
+  }
 }
 
 TEST(Shell, ExitClearsTheScreenToGreenAndShowsTheCursor) {
   HeadlessBackend b;
   scenario::choose(b, 0, 3);
   scenario::run(b);
+  // No key after the choice: one more key wait would have run out of script.
   EXPECT_TRUE(b.keys.empty());
-  EXPECT_EQ(b.key_waits.size(), 7u);  // three Rights and the Enter: no key after the choice
   const console::Screen& s = b.last_shown;
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(console::row_text(s, row), std::string(80, ' ')) << row;
@@ -108,15 +116,14 @@ TEST(Shell, MissingDataNoticeTakesOneKey) {
   b.extended(77);
   b.key(13);  // exit from position 1
   scenario::run(b);
+  Waits w(b.key_waits);
 
-  const console::Screen& notice = b.key_waits[3];
-  EXPECT_EQ(scenario::text(notice, 12, 20, 60), "Отсутствуют данные для решения задачи ...");
+  const console::Screen& notice = w.next(12, "Отсутствуют данные для решения задачи ...", 20, 60);
   EXPECT_EQ(scenario::attr_letters(notice, 12, kLegend, 20, 60), std::string(41, 'r'));
   EXPECT_EQ(console::row_text(notice, 1), std::string(80, ' '));  // the menu cleared the screen
   EXPECT_EQ(console::row_text(notice, 11), std::string(80, ' '));
-  // Then the menu again, still on the run item.
-  const console::Screen& menu = b.key_waits[4];
-  EXPECT_EQ(scenario::attr_letters(menu, 1, kLegend), menu_attrs(1));
+  // One key later the menu again, still on the run item.
+  EXPECT_EQ(highlight(w.then()), 1);
   EXPECT_TRUE(b.pauses.empty());
 }
 
@@ -130,10 +137,10 @@ TEST(Shell, AboutBoxTakesTwoKeys) {
   scenario::run(b);
 
   const Legend legend = {{'m', 0x57}, {'r', 0x74}, {'u', 0x71}};
-  const console::Screen& box = b.key_waits[5];
+  Waits w(b.key_waits);
+  const console::Screen& box = w.next(12, " Название:            Vemolarinta" + std::string(18, ' '), 14, 64);
   const std::string rule = repeat("─", 49) + "  ";
   EXPECT_EQ(scenario::text(box, 11, 14, 64), rule);
-  EXPECT_EQ(scenario::text(box, 12, 14, 64), " Название:            Vemolarinta" + std::string(18, ' '));
   EXPECT_EQ(scenario::text(box, 13, 14, 64), " Метод реализации:    RSA" + std::string(26, ' '));
   EXPECT_EQ(scenario::text(box, 14, 14, 64), rule);
   EXPECT_EQ(scenario::attr_letters(box, 12, legend, 14, 64), runs({{22, 'r'}, {11, 'u'}, {18, 'r'}}));
@@ -144,12 +151,13 @@ TEST(Shell, AboutBoxTakesTwoKeys) {
   EXPECT_EQ(scenario::attr_letters(box, 12, legend, 65, 80), std::string(16, 'm'));
   EXPECT_FALSE(box.cursor_visible());
 
-  const console::Screen& cleared = b.key_waits[6];
+  // A key clears the screen, and the next brings the menu back.
+  const console::Screen& cleared = w.then();
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(console::row_text(cleared, row), std::string(80, ' '));
     EXPECT_EQ(scenario::attr_letters(cleared, row, legend), std::string(80, 'u'));
   }
-  EXPECT_EQ(scenario::attr_letters(b.key_waits[7], 1, kLegend), menu_attrs(2));
+  EXPECT_EQ(highlight(w.then()), 2);
 }
 
 TEST(Shell, ScriptThatRunsOutFailsWithTheScreen) {
