@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "console/locale_keys.h"
 
 extern char** environ;
 
@@ -108,11 +110,11 @@ std::optional<wchar_t> decode(const std::string& bytes) {
 }
 
 // What a terminal in the current locale shows for each character of a PC's row.
-std::string shown(const console::Glyphs& glyphs, std::string_view pc_row) {
+std::string shown(const std::array<std::string, 256>& glyphs, std::string_view pc_row) {
   std::string out;
   for (std::size_t i = 0; i < pc_row.size();) {
     const int byte = console::from_unicode(console::next_utf8(pc_row, i));
-    const std::optional<wchar_t> wc = decode(glyphs.bytes[static_cast<std::size_t>(byte)]);
+    const std::optional<wchar_t> wc = decode(glyphs[static_cast<std::size_t>(byte)]);
     out += wc ? console::to_utf8(static_cast<char32_t>(*wc)) : "<not one character>";
   }
   return out;
@@ -142,21 +144,33 @@ TEST_P(Glyphs, EachCellShowsItselfOrAnAsciiStandIn) {
   {
     InLocale locale(c.name, c.source, c.charmap);
     ASSERT_EQ(locale.error(), "");
-    const console::Glyphs glyphs = console::prepare_glyphs();
+    const std::array<std::string, 256> glyphs = console::prepare_glyphs();
 
     EXPECT_EQ(shown(glyphs, kPcRow), c.shown);
     // No cell is left blank or takes other than one column.
     for (int b = 0; b < 256; ++b) {
-      const std::string& bytes = glyphs.bytes[static_cast<std::size_t>(b)];
+      const std::string& bytes = glyphs[static_cast<std::size_t>(b)];
       const std::optional<wchar_t> wc = decode(bytes);
       ASSERT_TRUE(wc.has_value()) << b;
       EXPECT_EQ(::wcwidth(*wc), 1) << b;
       EXPECT_TRUE(!c.single_byte || bytes.size() == 1) << b << ": " << bytes.size() << " bytes";
     }
 
-    EXPECT_EQ(glyphs.single_byte, c.single_byte);
-    for (auto [byte, character] : c.typed)
-      EXPECT_EQ(glyphs.high_half[byte - 0x80], character) << int(byte);
+    // A typed byte of the high half is a character of the locale's own set.
+    const console::CharacterDecoder typed = console::locale_characters();
+    if (!c.typed.empty()) {
+      ASSERT_TRUE(typed);
+    }
+    for (auto [byte, character] : c.typed) {
+      const unsigned char bytes[] = {byte};
+      const console::TypedChar got = typed(bytes);
+      if (character == 0) {  // no character of the set
+        EXPECT_NE(got.status, console::Decode::Key) << int(byte);
+        continue;
+      }
+      EXPECT_EQ(got.status, console::Decode::Key) << int(byte);
+      EXPECT_EQ(got.ch, character) << int(byte);
+    }
   }
   // The other tests of this process run in the locale they started in.
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
