@@ -439,6 +439,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenStrings, testing::ValuesIn(kBrokenCases),
                            return name;
                          });
 
+// ---- Real descriptions ----
+
+// The description of `term` as the program loads it: probed, then read.
+console::TerminalCaps caps_of(const char* term) {
+  console::TerminalStrings strings;
+  std::string error;
+  EXPECT_TRUE(console::probe_terminal(-1, term, strings, error)) << error;
+  console::TerminalCaps caps = console::load_caps(ascii_glyphs());
+  unload();
+  return caps;
+}
+
+// With auto margins and no deferred wrap (am without xenl) the bottom-right cell
+// scrolls the screen when written; the renderer keeps it from doing so by turning
+// the margins off, or by inserting the cell where it cannot.
+TEST(RealDescriptions, TellWhetherTheLastCellScrolls) {
+  const struct {
+    const char* term;
+    bool scrolls;
+    std::string margins_off, insert_blank;
+  } cases[] = {
+      {"ansi", true, "", "\x1b[1@"},
+      {"pcansi", true, "", ""},
+      {"cons25", true, "", "\x1b[@"},
+      {"qansi", true, "\x1b[?7l", "\x1b[1@"},
+      {"xterm-256color", false, "\x1b[?7l", "\x1b[1@"},
+      {"linux", false, "\x1b[?7l", "\x1b[@"},
+  };
+  for (const auto& c : cases) {
+    const console::TerminalCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.last_cell_scrolls, c.scrolls) << c.term;
+    EXPECT_EQ(caps.margins_off, c.margins_off) << c.term;
+    EXPECT_EQ(caps.insert_blank, c.insert_blank) << c.term;
+  }
+}
+
+// setaf counts colours the ANSI way (red 1, blue 4), the older setf as the PC does
+// (blue 1, red 4): a PC colour goes to setf as it is, and to setaf swapped. qansi's
+// setf turns the PC's numbers into ANSI ones itself; mgterm's sends them as they are.
+TEST(RealDescriptions, SendEachColourInTheOrderItsStringCounts) {
+  const struct {
+    const char* term;
+    std::string red, blue, red_behind, blue_behind;
+  } cases[] = {
+      {"ansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"xterm-256color", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"qansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"mgterm", "\x1b[34m", "\x1b[31m", "\x1b[44m", "\x1b[41m"},
+  };
+  constexpr int kBlue = 1, kRed = 4;
+  for (const auto& c : cases) {
+    const console::TerminalCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.foreground[kRed], c.red) << c.term;
+    EXPECT_EQ(caps.foreground[kBlue], c.blue) << c.term;
+    EXPECT_EQ(caps.background[kRed], c.red_behind) << c.term;
+    EXPECT_EQ(caps.background[kBlue], c.blue_behind) << c.term;
+  }
+}
+
 // ---- Padding as it reaches the terminal ----
 
 TEST(Padding, FollowsTheTerminalsRules) {
