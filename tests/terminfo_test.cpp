@@ -551,6 +551,30 @@ TEST(Padding, TheFirstScreenIsBuiltWithoutSleeping) {
   EXPECT_EQ(out.find("$<"), std::string::npos);
 }
 
+// A colour change is sent as one SGR where its pieces allow, but a piece with a
+// delay ends in its pad bytes: joined to its neighbours, the delay would follow
+// the wrong change, or none.
+TEST(Padding, APaddedColourPieceIsNotJoinedToItsNeighbours) {
+  Descriptions descriptions;
+  descriptions.add(entry("vemo-padded-colours", "setaf=\\E[3%p1%dm$<5/>, sgr0=\\E[m$<5/>"));
+  Pty pty;
+  load("vemo-padded-colours", pty.fd());
+  console::Renderer renderer(console::load_caps(ascii_glyphs()));
+  unload();
+  const std::string pad(5, '\0');
+  console::Screen screen;
+  screen.set_cursor_visible(false);
+  renderer.update(screen);
+  screen.textcolor(14);
+  screen.textbackground(1);
+  screen.poke(10, 3, 'A');
+  EXPECT_EQ(renderer.update(screen), "\x1b[3;10H\x1b[1m\x1b[33m" + pad + "\x1b[44mA");
+  // Bold goes off only with a reset, which has a delay of its own.
+  screen.textcolor(2);
+  screen.poke(11, 3, 'b');
+  EXPECT_EQ(renderer.update(screen), "\x1b[m" + pad + "\x1b[32m" + pad + "\x1b[44mb");
+}
+
 TEST(Padding, PadBytesFollowEachStringSentOnce) {
   Descriptions descriptions;
   descriptions.add(entry("vemo-padded", "xon, cup=\\E[%i%p1%d;%p2%dH$<10/>, el=\\E[K$<20/>, "
