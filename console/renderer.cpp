@@ -1,6 +1,8 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "console/cp866.h"
 
@@ -12,15 +14,60 @@ bool is_blank(unsigned char ch) { return kCp866[ch] == U' ' || kCp866[ch] == 0xA
 
 int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
 
-// A colour change that can take more parameters: CSI, digits and semicolons, m.
-bool ends_in_sgr(std::string_view s) {
-  if (s.size() < 3 || s.back() != 'm') return false;
-  std::size_t i = s.size() - 1;
-  while (i > 0 && ((s[i - 1] >= '0' && s[i - 1] <= '9') || s[i - 1] == ';')) --i;
-  return i >= 2 && s[i - 1] == '[' && s[i - 2] == '\x1b';
+// A terminal string split at the SGR it ends in, "\e(B" and "\e[m" of "\e(B\e[m";
+// without parameters when it ends in anything else, pad bytes included.
+struct SgrTail {
+  std::string_view lead;
+  std::optional<std::string_view> parameters;
+};
+
+SgrTail split_sgr(std::string_view s) {
+  if (!s.ends_with('m')) return {s, std::nullopt};
+  std::size_t start = s.size() - 1;
+  while (start > 0 && ((s[start - 1] >= '0' && s[start - 1] <= '9') || s[start - 1] == ';')) --start;
+  if (start < 2 || s[start - 1] != '[' || s[start - 2] != '\x1b') return {s, std::nullopt};
+  return {s.substr(0, start - 2), s.substr(start, s.size() - 1 - start)};
 }
 
-bool is_sgr(std::string_view s) { return ends_in_sgr(s) && s.rfind('\x1b') == 0; }
+// The pieces of one colour change, sent in as few escapes as they allow: a piece that
+// is one SGR alone adds its parameters to the SGR the piece before it ends in, so
+// "\e[1m" and "\e[33m" go as "\e[1;33m". A padded piece ends in its pad bytes, not
+// in an SGR, so it is never joined to a neighbour: its delay stays where it belongs.
+class ColourChange {
+ public:
+  void add(std::string_view piece) {
+    if (piece.empty()) return;
+    const SgrTail tail = split_sgr(piece);
+    if (open_ && tail.parameters && tail.lead.empty()) return join(*tail.parameters);
+    close();
+    bytes_ += tail.lead;
+    open_ = tail.parameters.has_value();
+    if (open_) parameters_ = *tail.parameters;
+  }
+
+  std::string bytes() && {
+    close();
+    return std::move(bytes_);
+  }
+
+ private:
+  void join(std::string_view more) {
+    // No parameters means 0, which must be spelled out once others follow.
+    if (parameters_.empty()) parameters_ = "0";
+    parameters_ += ';';
+    parameters_ += more;
+  }
+
+  void close() {
+    if (!open_) return;
+    bytes_ += "\x1b[" + parameters_ + "m";
+    open_ = false;
+  }
+
+  std::string bytes_;       // before the SGR still open to more parameters
+  std::string parameters_;  // of that SGR
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -65,8 +112,8 @@ void Renderer::forget() {
   unknown.known = false;
   shown_.fill(unknown);
   pen_ = Pen{};
-  cursor_column_ = cursor_row_ = 0;
-  cursor_shown_ = -1;
+  cursor_.reset();
+  cursor_visibility_ = Visibility::Unknown;
   cleared_needed_ = true;
 }
 
@@ -78,13 +125,13 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
   look.blink = (cell.attr & 0x80) != 0 && !caps_.blink.empty();
   switch (caps_.colours) {
     case TerminalCaps::Colours::Sixteen:
-      look.fg = static_cast<signed char>(fg);
-      look.bg = static_cast<signed char>(bg);
+      look.fg = Colour::of_pc(fg);
+      look.bg = Colour::of_pc(bg);
       break;
     case TerminalCaps::Colours::Eight:
-      look.fg = static_cast<signed char>(fg & 7);
+      look.fg = Colour::of_pc(fg & 7);
       look.bold = (fg & 8) != 0 && !caps_.bold.empty();
-      look.bg = static_cast<signed char>(bg);
+      look.bg = Colour::of_pc(bg);
       break;
     case TerminalCaps::Colours::None:
       // As a monochrome PC display showed colours: reverse video on light gray only.
@@ -109,95 +156,97 @@ bool Renderer::pen_keeps(const Look& shown) const {
 
 bool Renderer::changed(int column, int row) const {
   const int i = index(column, row);
-  return i == cursor_cell_ ? !(shown_[i] == wanted_[i]) : !shown_[i].looks_like(wanted_[i]);
+  return under_cursor(i) ? !(shown_[i] == wanted_[i]) : !shown_[i].looks_like(wanted_[i]);
 }
 
 // Whether an erase leaves cells that look like this one.
 bool Renderer::erasable(const Look& look) const {
   if (!look.blank || look.reverse) return false;
-  return look.bg == -1 || caps_.erase_uses_background;
+  return look.bg == Colour::own() || caps_.erase_uses_background;
 }
 
-void Renderer::append_sgr(const std::string& piece) {
-  if (piece.empty()) return;
-  if (out_.size() == sgr_end_ && is_sgr(piece)) {
-    // Join with the change just before it: "\e[33m" and "\e[44m" become "\e[33;44m".
-    out_.pop_back();
-    if (out_.back() == '[') out_ += '0';
-    out_ += ';';
-    out_.append(piece, 2, std::string::npos);
-  } else {
-    out_ += piece;
-  }
-  sgr_end_ = ends_in_sgr(piece) ? out_.size() : std::string::npos;
+void Renderer::reset_pen() {
+  out_ += caps_.reset;
+  pen_ = Pen{.known = true};
 }
 
 void Renderer::set_pen(const Look& look, bool under_cursor) {
   // A blank takes the pen as it is when its background fits: its foreground cannot be
   // seen. When the pen changes anyway, it gets its own colours, which cost little more.
   if (fits_pen(look) && (!look.blank || !under_cursor || pen_keeps(look))) return;
-  const bool bold = look.bold, blink = look.blink;
-  if (!pen_.known || (pen_.bold && !bold) || (pen_.blink && !blink) || (pen_.reverse && !look.reverse)) {
+  ColourChange change;
+  if (!pen_.known || (pen_.bold && !look.bold) || (pen_.blink && !look.blink) || (pen_.reverse && !look.reverse)) {
     // Attributes go off only all together.
-    append_sgr(caps_.reset);
-    pen_ = Pen{};
-    pen_.known = true;
+    change.add(caps_.reset);
+    pen_ = Pen{.known = true};
   }
-  if (bold && !pen_.bold) append_sgr(caps_.bold), pen_.bold = true;
-  if (blink && !pen_.blink) append_sgr(caps_.blink), pen_.blink = true;
-  if (look.reverse && !pen_.reverse) append_sgr(caps_.reverse), pen_.reverse = true;
-  if (look.fg != pen_.fg && look.fg >= 0) {
-    append_sgr(caps_.foreground[look.fg]);
-    pen_.fg = look.fg;
-  }
-  if (look.bg != pen_.bg && look.bg >= 0) {
-    append_sgr(caps_.background[look.bg]);
-    pen_.bg = look.bg;
-  }
+  if (look.bold && !pen_.bold) change.add(caps_.bold), pen_.bold = true;
+  if (look.blink && !pen_.blink) change.add(caps_.blink), pen_.blink = true;
+  if (look.reverse && !pen_.reverse) change.add(caps_.reverse), pen_.reverse = true;
+  // The terminal's own colours come only from the reset.
+  if (look.fg != pen_.fg && look.fg.is_pc()) change.add(caps_.foreground[look.fg.pc]), pen_.fg = look.fg;
+  if (look.bg != pen_.bg && look.bg.is_pc()) change.add(caps_.background[look.bg.pc]), pen_.bg = look.bg;
+  out_ += std::move(change).bytes();
+}
+
+void Renderer::set_cursor_visibility(Visibility wanted) {
+  const std::string& bytes = wanted == Visibility::Shown ? caps_.show_cursor : caps_.hide_cursor;
+  if (cursor_visibility_ == wanted || bytes.empty()) return;
+  out_ += bytes;
+  cursor_visibility_ = wanted;
 }
 
 void Renderer::move(int column, int row) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = caps_.move_to(column, row);
-  if (cursor_row_ == row && cursor_column_ != 0 && column < cursor_column_ && !caps_.step_left.empty()) {
-    // Back over what was just written, as after an echoed character.
-    const auto back = static_cast<std::size_t>(cursor_column_ - column);
-    if (back * caps_.step_left.size() < best.size()) {
-      best.clear();
-      for (std::size_t i = 0; i < back; ++i) best += caps_.step_left;
-    }
+  const Place to{column, row};
+  if (cursor_ == to) return;
+  const Move best = cheapest_move(to);
+  // The cells written again on the way now hold the pen's foreground, as a blank written with it does.
+  if (best.rewrites)
+    for (int c = cursor_->column; c < column; ++c) shown_[index(c, row)] = as_written(shown_[index(c, row)]);
+  out_ += best.bytes;
+  cursor_ = to;
+}
+
+// The shortest way there; on a tie the first of: a cursor move, steps back (as over an
+// echoed character), steps right, writing the cells in between again.
+Renderer::Move Renderer::cheapest_move(Place to) const {
+  Move best{caps_.move_to(to.column, to.row)};
+  if (!cursor_ || cursor_->row != to.row) return best;
+  const auto consider = [&best](Move other) {
+    if (!other.bytes.empty() && other.bytes.size() < best.bytes.size()) best = std::move(other);
+  };
+  const int from = cursor_->column;
+  if (to.column < from) {
+    consider({steps_left(from - to.column)});
+  } else {
+    consider({steps_right(to.column - from)});
+    consider(rewrite(from, to, best.bytes.size()));
   }
-  if (cursor_row_ == row && cursor_column_ != 0 && column > cursor_column_) {
-    const int gap = column - cursor_column_;
-    if (caps_.move_right) {
-      std::string right = caps_.move_right(gap);
-      if (!right.empty() && right.size() < best.size()) best = std::move(right);
-    }
-    // Writing the cells in between again can be cheaper still, when the pen suits them.
-    if (static_cast<std::size_t>(gap) < best.size()) {
-      std::string text;
-      bool fits = true;
-      for (int c = cursor_column_; c < column && fits; ++c) {
-        const int i = index(c, row);
-        const Look& look = shown_[i];
-        // A blank may take the pen's foreground, but not under the cursor.
-        fits = look.looks_like(wanted_[i]) && fits_pen(look) && (i != cursor_cell_ || pen_keeps(look));
-        if (fits) text += caps_.glyphs[look.ch];
-      }
-      if (fits && text.size() < best.size()) {
-        for (int c = cursor_column_; c < column; ++c) {
-          Look& held = shown_[index(c, row)];
-          held.fg = static_cast<signed char>(pen_.fg);
-          held.bold = pen_.bold;
-          held.blink = pen_.blink;
-        }
-        best = std::move(text);
-      }
-    }
+  return best;
+}
+
+std::string Renderer::steps_left(int count) const {
+  std::string steps;
+  for (int i = 0; i < count; ++i) steps += caps_.step_left;
+  return steps;
+}
+
+std::string Renderer::steps_right(int count) const { return caps_.move_right ? caps_.move_right(count) : ""; }
+
+// The cells from column `from` up to `to` written again, when they are shorter than
+// `limit` and the pen writes them as they are.
+Renderer::Move Renderer::rewrite(int from, Place to, std::size_t limit) const {
+  Move written{{}, true};
+  for (int c = from; c < to.column; ++c) {
+    const int i = index(c, to.row);
+    const Look& look = shown_[i];
+    // A blank may take the pen's foreground, but not under the cursor.
+    const bool fits = look.looks_like(wanted_[i]) && fits_pen(look) && (!under_cursor(i) || pen_keeps(look));
+    if (!fits) return {};
+    written.bytes += caps_.glyphs[look.ch];
+    if (written.bytes.size() >= limit) return {};
   }
-  out_ += best;
-  cursor_column_ = column;
-  cursor_row_ = row;
+  return written;
 }
 
 // What the terminal holds once `look` is written with the pen: a blank has the pen's
@@ -205,7 +254,7 @@ void Renderer::move(int column, int row) {
 Renderer::Look Renderer::as_written(const Look& look) const {
   Look held = look;
   if (look.blank) {
-    held.fg = static_cast<signed char>(pen_.fg);
+    held.fg = pen_.fg;
     held.bold = pen_.bold;
     held.blink = pen_.blink;
   }
@@ -221,14 +270,13 @@ void Renderer::put(int column, int row, const Look& look) {
   const bool last_cell = column == kColumns && row == kRows && caps_.last_cell_scrolls;
   if (last_cell && corner_scrolls()) return put_corner(look);
   move(column, row);
-  set_pen(look, index(column, row) == cursor_cell_);
+  set_pen(look, under_cursor(index(column, row)));
   if (last_cell) out_ += caps_.margins_off;
   out_ += caps_.glyphs[look.ch];
   if (last_cell) out_ += caps_.margins_on;
   shown_[index(column, row)] = as_written(look);
-  ++cursor_column_;
   // Past the last column the cursor waits to wrap, or wrapped: where it is depends on the terminal.
-  if (cursor_column_ > kColumns) cursor_column_ = cursor_row_ = 0;
+  if (++cursor_->column > kColumns) cursor_.reset();
 }
 
 // The corner's character is written one cell to the left, and the character that
@@ -237,117 +285,120 @@ void Renderer::put_corner(const Look& look) {
   if (!corner_insertable()) return;  // it cannot be drawn at all
   const int left = index(kColumns - 1, kRows), corner = index(kColumns, kRows);
   move(kColumns - 1, kRows);
-  set_pen(look, corner == cursor_cell_);
+  set_pen(look, under_cursor(corner));
   out_ += caps_.glyphs[look.ch];
   const Look pushed = as_written(look);
-  cursor_column_ = kColumns;
+  cursor_ = Place{kColumns, kRows};
   move(kColumns - 1, kRows);
   const Look& before = wanted_[left];
-  set_pen(before, left == cursor_cell_);
+  set_pen(before, under_cursor(left));
   const bool by_mode = caps_.insert_blank.empty();
   out_ += by_mode ? caps_.insert_on : caps_.insert_blank;
   out_ += caps_.glyphs[before.ch];
   if (by_mode) out_ += caps_.insert_off;
   shown_[left] = as_written(before);
   shown_[corner] = pushed;
-  cursor_column_ = kColumns;
+  cursor_ = Place{kColumns, kRows};
 }
 
 bool Renderer::try_clear_screen(bool forced) {
   if (caps_.erase_all.empty()) return false;
-  // The blank most cells show is the one to clear with (erasable blanks are never reversed).
-  std::array<int, 9> counts{};
+  // The blank most cells show is the one to clear with (erasable blanks are never
+  // reversed); the terminal's own background, counted first, wins a tie.
+  std::array<int, 9> by_background{};
+  const auto slot = [](Colour bg) { return bg.is_pc() ? bg.pc + 1 : 0; };
   for (const Look& look : wanted_)
-    if (erasable(look)) ++counts[look.bg + 1];
-  const auto most = std::max_element(counts.begin(), counts.end());
-  const int best_count = *most;
-  if (!forced) {
-    int changed = 0;
-    for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i].looks_like(wanted_[i]) ? 0 : 1;
-    // Only worth it when nearly everything changes to the same blank.
-    if (best_count < kColumns * kRows * 3 / 4 || changed < kColumns * kRows / 2) return false;
-  }
+    if (erasable(look)) ++by_background[slot(look.bg)];
+  const auto most = std::max_element(by_background.begin(), by_background.end());
+  if (!forced && !worth_clearing(*most)) return false;
   Look blank;
-  if (best_count > 0) {
-    blank.bg = static_cast<signed char>(most - counts.begin() - 1);
+  if (most != by_background.begin()) blank.bg = Colour::of_pc(static_cast<int>(most - by_background.begin()) - 1);
+  if (*most > 0) {
     set_pen(blank, false);
   } else {
-    append_sgr(caps_.reset);
-    pen_ = Pen{};
-    pen_.known = true;
-    blank.bg = -1;
+    reset_pen();
   }
   out_ += caps_.erase_all;
-  sgr_end_ = std::string::npos;
   if (!erasable(blank)) blank.known = false;  // cleared to colours no cell has
-  blank.fg = -2;  // whether an erase sets the foreground depends on the terminal
+  blank.fg = Colour::unknown();  // whether an erase sets the foreground depends on the terminal
   shown_.fill(blank);
-  cursor_column_ = cursor_row_ = 1;
+  cursor_ = Place{1, 1};
   return true;
 }
 
+// Only worth it when nearly everything changes to the same blank.
+bool Renderer::worth_clearing(int blanks) const {
+  int changed = 0;
+  for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i].looks_like(wanted_[i]) ? 0 : 1;
+  return blanks >= kColumns * kRows * 3 / 4 && changed >= kColumns * kRows / 2;
+}
+
 void Renderer::draw_row(int row) {
-  const auto wanted = [&](int c) -> const Look& { return wanted_[index(c, row)]; };
   for (int column = 1; column <= kColumns; ++column) {
     if (!changed(column, row)) continue;
-    const Look& look = wanted(column);
-    if (erasable(look) && index(column, row) != cursor_cell_) {
-      // A run of the same blank: erase it when that is cheaper than writing it.
-      int end = column;
-      int to_write = 0;
-      while (end <= kColumns && wanted(end).looks_like(look) && index(end, row) != cursor_cell_)
-        to_write += changed(end, row) ? 1 : 0, ++end;
-      const bool to_line_end = end > kColumns && !caps_.clear_to_line_end.empty();
-      std::string erase = to_line_end ? caps_.clear_to_line_end
-                          : caps_.erase_characters ? caps_.erase_characters(end - column)
-                                                   : std::string();
-      // Erasing leaves the cursor where it was, so going on past the run costs a move.
-      const std::size_t after = to_line_end ? 0 : 4;
-      // A corner that scrolls when written is better erased, at any cost.
-      const bool corner = row == kRows && end > kColumns && corner_scrolls();
-      if (!erase.empty() && (corner || erase.size() + after < static_cast<std::size_t>(to_write))) {
-        move(column, row);
-        set_pen(look, false);
-        out_ += erase;
-        sgr_end_ = std::string::npos;
-        for (int c = column; c < end; ++c) {
-          Look& held = shown_[index(c, row)];
-          held = look;
-          held.fg = -2;
-        }
-        column = end - 1;
-        continue;
-      }
+    if (const std::optional<int> end = erase_run(column, row)) {
+      column = *end - 1;
+      continue;
     }
-    put(column, row, look);
+    put(column, row, wanted_[index(column, row)]);
   }
+}
+
+// The cells from `column` on that look like it, short of the cursor's.
+Renderer::BlankRun Renderer::blank_run(int column, int row) const {
+  const Look& look = wanted_[index(column, row)];
+  BlankRun run{column, 0};
+  for (; run.end <= kColumns; ++run.end) {
+    const int i = index(run.end, row);
+    if (!wanted_[i].looks_like(look) || under_cursor(i)) break;
+    if (changed(run.end, row)) ++run.changed;
+  }
+  return run;
+}
+
+// Erases the run of like blanks that starts at `column` when that is cheaper than
+// writing it, and tells where the run ends; nothing when the run is to be written.
+std::optional<int> Renderer::erase_run(int column, int row) {
+  const Look& look = wanted_[index(column, row)];
+  if (!erasable(look) || under_cursor(index(column, row))) return std::nullopt;
+  const BlankRun run = blank_run(column, row);
+  const bool to_line_end = run.end > kColumns && !caps_.clear_to_line_end.empty();
+  const std::string erase = to_line_end              ? caps_.clear_to_line_end
+                            : caps_.erase_characters ? caps_.erase_characters(run.end - column)
+                                                     : std::string();
+  // Erasing leaves the cursor where it was, so going on past the run costs a move.
+  const std::size_t after = to_line_end ? 0 : 4;
+  // A corner that scrolls when written is better erased, at any cost.
+  const bool corner = row == kRows && run.end > kColumns && corner_scrolls();
+  if (erase.empty() || !(corner || erase.size() + after < static_cast<std::size_t>(run.changed)))
+    return std::nullopt;
+  move(column, row);
+  set_pen(look, false);
+  out_ += erase;
+  Look held = look;
+  held.fg = Colour::unknown();  // as after a clear
+  for (int c = column; c < run.end; ++c) shown_[index(c, row)] = held;
+  return run.end;
 }
 
 std::string Renderer::update(const Screen& screen) {
   out_.clear();
-  sgr_end_ = std::string::npos;
   for (int row = 1; row <= kRows; ++row)
     for (int column = 1; column <= kColumns; ++column)
       wanted_[index(column, row)] = look_of(screen.cell(column, row));
 
   const bool visible = screen.cursor_visible();
-  const int cursor_column = std::clamp(screen.cursor_column(), 1, kColumns);
-  const int cursor_row = std::clamp(screen.cursor_row(), 1, kRows);
-  cursor_cell_ = visible ? index(cursor_column, cursor_row) : -1;
-  if (!visible && cursor_shown_ != 0 && !caps_.hide_cursor.empty()) {
-    out_ += caps_.hide_cursor;
-    cursor_shown_ = 0;
-  }
+  const Place cursor{std::clamp(screen.cursor_column(), 1, kColumns), std::clamp(screen.cursor_row(), 1, kRows)};
+  cursor_cell_.reset();
+  if (visible) cursor_cell_ = index(cursor.column, cursor.row);
+  if (!visible) set_cursor_visibility(Visibility::Hidden);
   try_clear_screen(cleared_needed_);
   cleared_needed_ = false;
   for (int row = 1; row <= kRows; ++row) draw_row(row);
 
   if (visible) {
-    move(cursor_column, cursor_row);
-    if (cursor_shown_ != 1 && !caps_.show_cursor.empty()) {
-      out_ += caps_.show_cursor;
-      cursor_shown_ = 1;
-    }
+    move(cursor.column, cursor.row);
+    set_cursor_visibility(Visibility::Shown);
   }
   if (screen.bells() != bells_seen_) {
     // Bells rung between two updates sound once: a terminal runs them together anyway.
@@ -364,7 +415,6 @@ std::string Renderer::message(std::string_view text, int column, int row) {
 
 std::string Renderer::message(std::span<const Placed> texts) {
   out_.clear();
-  sgr_end_ = std::string::npos;
   out_ += caps_.hide_cursor;
   out_ += caps_.reset;
   out_ += caps_.erase_all;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,11 +77,25 @@ class Renderer {
   std::string message(std::span<const Placed> texts);
 
  private:
+  // A colour as the terminal holds it: one of the PC's (IRGB), the terminal's own
+  // (after a reset, or on a terminal without colours), or unknown (after an erase,
+  // which sets the foreground on some terminals and not on others).
+  struct Colour {
+    enum class State : unsigned char { Pc, Own, Unknown };
+    State state = State::Own;
+    unsigned char pc = 0;  // with State::Pc
+    static Colour own() { return {}; }
+    static Colour unknown() { return {State::Unknown, 0}; }
+    static Colour of_pc(int pc) { return {State::Pc, static_cast<unsigned char>(pc)}; }
+    bool is_pc() const { return state == State::Pc; }
+    bool operator==(const Colour&) const = default;
+  };
+
   // How a cell looks on this terminal. A blank's foreground, bold and blink cannot
   // be seen, except under the cursor, which takes the cell's foreground colour.
   struct Look {
     unsigned char ch = ' ';
-    signed char fg = -1, bg = -1;  // PC colours; -1 the terminal's own, -2 unknown
+    Colour fg = Colour::own(), bg = Colour::own();
     bool bold = false, blink = false, reverse = false;
     bool blank = true;
     bool known = true;
@@ -90,39 +105,66 @@ class Renderer {
              (blank || (fg == o.fg && bold == o.bold && blink == o.blink));
     }
   };
+  // The colours and attributes the terminal writes with.
   struct Pen {
-    int fg = -1, bg = -1;
+    Colour fg = Colour::own(), bg = Colour::own();
     bool bold = false, blink = false, reverse = false;
     bool known = false;
   };
 
+  struct Place {
+    int column, row;  // counted from 1
+    bool operator==(const Place&) const = default;
+  };
+  enum class Visibility { Unknown, Hidden, Shown };
+
+  // One way to take the cursor to a place; `rewrites` when it writes the cells on the way.
+  struct Move {
+    std::string bytes;
+    bool rewrites = false;
+  };
+
+  // A run of like blanks on a row: the column after it, and how many of its cells changed.
+  struct BlankRun {
+    int end;
+    int changed;
+  };
+
   Look look_of(const Cell& cell) const;
+  bool under_cursor(int cell) const { return cursor_cell_ == cell; }
   bool fits_pen(const Look& look) const;
   bool pen_keeps(const Look& shown) const;
   bool erasable(const Look& look) const;
   bool corner_scrolls() const;
   bool corner_insertable() const;
   void set_pen(const Look& look, bool under_cursor);
-  void append_sgr(const std::string& piece);
+  void reset_pen();
+  void set_cursor_visibility(Visibility wanted);
   void move(int column, int row);
+  Move cheapest_move(Place to) const;
+  std::string steps_left(int count) const;
+  std::string steps_right(int count) const;
+  Move rewrite(int from, Place to, std::size_t limit) const;
   Look as_written(const Look& look) const;
   void put(int column, int row, const Look& look);
   void put_corner(const Look& look);
   bool try_clear_screen(bool forced);
+  bool worth_clearing(int blanks) const;
   void draw_row(int row);
+  BlankRun blank_run(int column, int row) const;
+  std::optional<int> erase_run(int column, int row);
   bool changed(int column, int row) const;
 
   TerminalCaps caps_;
   std::array<Look, kColumns * kRows> shown_{};
   std::array<Look, kColumns * kRows> wanted_{};
   Pen pen_;
-  int cursor_column_ = 0, cursor_row_ = 0;  // 0: unknown
-  int cursor_shown_ = -1;                   // -1 unknown, 0 hidden, 1 shown
-  int cursor_cell_ = -1;                    // the cell under the visible cursor, if any
+  std::optional<Place> cursor_;     // where the terminal's cursor is, when that is known
+  Visibility cursor_visibility_ = Visibility::Unknown;
+  std::optional<int> cursor_cell_;  // the cell under the visible cursor, if any
   std::uint64_t bells_seen_ = 0;
   bool cleared_needed_ = true;
   std::string out_;
-  std::size_t sgr_end_ = std::string::npos;  // where a colour change ends, to merge the next into
 };
 
 }  // namespace console

@@ -898,26 +898,53 @@ TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
   EXPECT_EQ(looks(terminal, 15), runs({{19, 'n'}, {39, 'r'}, {22, 'n'}})) << "the box's last row and its shadow";
 }
 
-// ansi: the last cell scrolls and auto margins stay on, yet every screen has its
-// bottom-right cell, inserted from the cell before it.
-TEST(RendererOnDescriptions, AnsiDrawsTheBottomRightCellToo) {
-  const descriptions::Loaded ansi("ansi");
-  ASSERT_TRUE(ansi.ok());
+// Terminals whose last cell scrolls (am without xenl), and how the emulator must
+// play each: every screen is drawn and nothing scrolls. The bottom-right cell is
+// written with the margins off (qansi), inserted from the cell before it (ansi),
+// or erased where an erase leaves it (cons25, whose erases take the background);
+// pcansi cannot draw the light gray one at all. qansi counts colours as the PC
+// does (setf).
+struct LastCellCase {
+  const char* name;  // the terminal's, as TERM gives it
+  bench::Terminal::Quirks quirks;
+  bool corner_drawn;
+};
+
+void PrintTo(const LastCellCase& c, std::ostream* os) { *os << c.name; }
+
+const LastCellCase kLastCellCases[] = {
+    {"ansi", bench::Terminal::quirks_of("ansi"), true},
+    {"cons25", {.erase_uses_background = true, .wraps_at_once = true, .fixed_margins = true}, true},
+    {"pcansi", {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true}, false},
+    {"qansi", {.erase_uses_background = false, .wraps_at_once = true}, true},
+};
+
+class RendererOnLastCellScrolling : public testing::TestWithParam<LastCellCase> {};
+
+TEST_P(RendererOnLastCellScrolling, DrawsEveryScreenWithoutScrolling) {
+  const LastCellCase& c = GetParam();
+  const descriptions::Loaded loaded(c.name);
+  ASSERT_TRUE(loaded.ok());
   const TerminalCaps caps = console::load_caps(utf8_glyphs());
   ASSERT_TRUE(caps.last_cell_scrolls);
-  ASSERT_TRUE(caps.margins_off.empty());
-  EXPECT_EQ(spelled(caps.insert_blank), spelled("\x1b[1@"));
   Renderer renderer(caps);
-  bench::Terminal terminal(bench::Terminal::quirks_of("ansi"));
+  bench::Terminal terminal(c.quirks);
   const std::vector<Screen> screens = program_screens();
   for (std::size_t i = 0; i < screens.size(); ++i) {
     terminal.feed(renderer.update(screens[i]));
-    EXPECT_EQ(terminal.difference(screens[i]), "") << "key wait " << i;
+    const std::string difference = terminal.difference(screens[i]);
+    const bool only_the_corner = !c.corner_drawn && difference.starts_with("column 80, row 25:");
+    EXPECT_TRUE(difference.empty() || only_the_corner) << "key wait " << i << ": " << difference;
   }
   // The menu's status line runs to the corner in light gray.
   terminal.feed(renderer.update(screens.front()));
-  EXPECT_EQ(terminal.cell(80, 25).bg, 7);
+  if (c.corner_drawn) {
+    EXPECT_EQ(terminal.cell(80, 25).bg, 7);
+  }
   EXPECT_EQ(terminal.cell(80, 24).ch, U'░') << "nothing scrolled";
 }
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, RendererOnLastCellScrolling, testing::ValuesIn(kLastCellCases),
+                         case_name<LastCellCase>);
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
       if (!file.is_regular_file()) continue;
       int status = 0;
       if (setupterm(file.path().filename().c_str(), -1, &status) != OK) {
-        console::unload_terminal();  // a generic terminal is refused but loaded
+        unload();  // a generic or printing terminal is refused, yet loaded
         continue;
       }
       for (int i = 0; strnames[i] != nullptr; ++i) {
@@ -442,6 +442,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenStrings, testing::ValuesIn(kBrokenCases),
                            return name;
                          });
 
+// ---- Real descriptions ----
+
+// The description of `term` as the program loads it: probed, then read.
+console::TerminalCaps caps_of(const char* term) {
+  console::TerminalStrings strings;
+  std::string error;
+  EXPECT_TRUE(console::probe_terminal(-1, term, strings, error)) << error;
+  console::TerminalCaps caps = console::load_caps(ascii_glyphs());
+  unload();
+  return caps;
+}
+
+// With auto margins and no deferred wrap (am without xenl) the bottom-right cell
+// scrolls the screen when written; the renderer keeps it from doing so by turning
+// the margins off, or by inserting the cell where it cannot.
+TEST(RealDescriptions, TellWhetherTheLastCellScrolls) {
+  const struct {
+    const char* term;
+    bool scrolls;
+    std::string margins_off, insert_blank;
+  } cases[] = {
+      {"ansi", true, "", "\x1b[1@"},
+      {"pcansi", true, "", ""},
+      {"cons25", true, "", "\x1b[@"},
+      {"qansi", true, "\x1b[?7l", "\x1b[1@"},
+      {"xterm-256color", false, "\x1b[?7l", "\x1b[1@"},
+      {"linux", false, "\x1b[?7l", "\x1b[@"},
+  };
+  for (const auto& c : cases) {
+    const console::TerminalCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.last_cell_scrolls, c.scrolls) << c.term;
+    EXPECT_EQ(caps.margins_off, c.margins_off) << c.term;
+    EXPECT_EQ(caps.insert_blank, c.insert_blank) << c.term;
+  }
+}
+
+// setaf counts colours the ANSI way (red 1, blue 4), the older setf as the PC does
+// (blue 1, red 4): a PC colour goes to setf as it is, and to setaf swapped. qansi's
+// setf turns the PC's numbers into ANSI ones itself; mgterm's sends them as they are.
+TEST(RealDescriptions, SendEachColourInTheOrderItsStringCounts) {
+  const struct {
+    const char* term;
+    std::string red, blue, red_behind, blue_behind;
+  } cases[] = {
+      {"ansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"xterm-256color", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"qansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"mgterm", "\x1b[34m", "\x1b[31m", "\x1b[44m", "\x1b[41m"},
+  };
+  constexpr int kBlue = 1, kRed = 4;
+  for (const auto& c : cases) {
+    const console::TerminalCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.foreground[kRed], c.red) << c.term;
+    EXPECT_EQ(caps.foreground[kBlue], c.blue) << c.term;
+    EXPECT_EQ(caps.background[kRed], c.red_behind) << c.term;
+    EXPECT_EQ(caps.background[kBlue], c.blue_behind) << c.term;
+  }
+}
+
 // ---- Padding as it reaches the terminal ----
 
 TEST(Padding, FollowsTheTerminalsRules) {
@@ -493,6 +552,30 @@ TEST(Padding, TheFirstScreenIsBuiltWithoutSleeping) {
   EXPECT_LT(took, std::chrono::milliseconds(500));
   EXPECT_NE(out.find("row 25 of the screen"), std::string::npos);
   EXPECT_EQ(out.find("$<"), std::string::npos);
+}
+
+// A colour change is sent as one SGR where its pieces allow, but a piece with a
+// delay ends in its pad bytes: joined to its neighbours, the delay would follow
+// the wrong change, or none.
+TEST(Padding, APaddedColourPieceIsNotJoinedToItsNeighbours) {
+  Descriptions descriptions;
+  descriptions.add(entry("vemo-padded-colours", "setaf=\\E[3%p1%dm$<5/>, sgr0=\\E[m$<5/>"));
+  Pty pty;
+  load("vemo-padded-colours", pty.fd());
+  console::Renderer renderer(console::load_caps(ascii_glyphs()));
+  unload();
+  const std::string pad(5, '\0');
+  console::Screen screen;
+  screen.set_cursor_visible(false);
+  renderer.update(screen);
+  screen.textcolor(14);
+  screen.textbackground(1);
+  screen.poke(10, 3, 'A');
+  EXPECT_EQ(renderer.update(screen), "\x1b[3;10H\x1b[1m\x1b[33m" + pad + "\x1b[44mA");
+  // Bold goes off only with a reset, which has a delay of its own.
+  screen.textcolor(2);
+  screen.poke(11, 3, 'b');
+  EXPECT_EQ(renderer.update(screen), "\x1b[m" + pad + "\x1b[32m" + pad + "\x1b[44mb");
 }
 
 TEST(Padding, PadBytesFollowEachStringSentOnce) {
