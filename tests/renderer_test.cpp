@@ -14,14 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/cost.h"
-#include "bench/vt.h"
 #include "console/cp866.h"
-#include "console/headless.h"
 #include "console/screen.h"
 #include "console/terminfo.h"
 #include "scenario.h"
 #include "tests/descriptions.h"
+#include "tests/support/cost.h"
+#include "tests/support/headless.h"
+#include "tests/support/vt.h"
+#include "tests/support/xterm_caps.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 struct Variant {
   const char* name;
   std::function<TerminalCaps()> caps;
-  bench::Terminal::Quirks quirks;
+  vt::Terminal::Quirks quirks;
   bool last_cell_unwritable = false;  // the renderer may leave the bottom-right cell as it was
 };
 
@@ -206,7 +207,7 @@ struct Player {
     const console::Cell& want = screen.cell(column, row);
     if (blank_byte(want.ch) && !terminal.monochrome() &&
         !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
-      const bench::Terminal::Cell& got = terminal.cell(column, row);
+      const vt::Terminal::Cell& got = terminal.cell(column, row);
       int fg = got.fg < 0 ? 7 : got.fg;
       if (got.bold && fg < 8) fg += 8;
       if (fg != ansi_colour(want.attr & 15))
@@ -218,7 +219,7 @@ struct Player {
 
   const Variant& variant;
   Renderer renderer;
-  bench::Terminal terminal;
+  vt::Terminal terminal;
 };
 
 // ---- Random screens ----
@@ -404,19 +405,19 @@ INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(variants()
 
 // The emulator must play the terminals the variants describe, or their runs prove nothing.
 TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
-  bench::Terminal eager({.wraps_at_once = true});
+  vt::Terminal eager({.wraps_at_once = true});
   eager.feed("\x1b[25;80Hx");
   EXPECT_EQ(eager.cell(80, 24).ch, U'x') << "the last cell scrolls the screen";
   eager.feed("\x1b[?7l\x1b[25;80Hy\x1b[?7h");
   EXPECT_EQ(eager.cell(80, 25).ch, U'y') << "without margins it stays";
 
-  bench::Terminal plain({.erase_uses_background = false});
+  vt::Terminal plain({.erase_uses_background = false});
   plain.feed("\x1b[44m\x1b[H\x1b[2J\x1b[3;1H\x1b[K\x1b[4;1H\x1b[5X");
   EXPECT_EQ(plain.cell(1, 1).bg, -1);
   EXPECT_EQ(plain.cell(80, 3).bg, -1);
   EXPECT_EQ(plain.cell(3, 4).bg, -1);
 
-  bench::Terminal xterm;
+  vt::Terminal xterm;
   xterm.feed("\x1b[44m\x1b[3;1H\x1b[K\x1b[?25l\x1b[9;7H");
   EXPECT_EQ(xterm.cell(80, 3).bg, 4);
   EXPECT_FALSE(xterm.cursor_visible());
@@ -426,7 +427,7 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   EXPECT_TRUE(xterm.cursor_visible());
   EXPECT_EQ(xterm.cursor_column(), 12);
 
-  bench::Terminal ansi(bench::Terminal::quirks_of("ansi"));
+  vt::Terminal ansi(vt::Terminal::quirks_of("ansi"));
   ansi.feed("\x1b[24;1Hq\x1b[?7l\x1b[25;80Hx");
   EXPECT_EQ(ansi.cell(1, 23).ch, U'q') << "its margins cannot be switched off";
   EXPECT_EQ(ansi.cell(80, 24).ch, U'x');
@@ -438,7 +439,7 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   EXPECT_EQ(ansi.cell(79, 25).ch, U'c') << "so does insert mode";
   EXPECT_EQ(ansi.cell(80, 25).ch, U'd');
 
-  bench::Terminal mono(bench::Terminal::quirks_of("vt220"));
+  vt::Terminal mono(vt::Terminal::quirks_of("vt220"));
   mono.feed("\x1b[31;44;7mr\x1b[0;1;93mb");
   EXPECT_EQ(mono.cell(1, 1).fg, -1) << "no colours";
   EXPECT_EQ(mono.cell(1, 1).bg, -1);
@@ -720,7 +721,7 @@ TEST(RendererBytes, AMessageClearsAndTheNextUpdateDrawsEverything) {
   screen.textbackground(1);
   screen.clrscr();
   screen.write("Данные"_cp866);
-  bench::Terminal terminal;
+  vt::Terminal terminal;
   terminal.feed(renderer.update(screen));
   const std::string message = renderer.message("Too small", 36, 13);
   EXPECT_EQ(spelled(message), spelled("\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[13;36HToo small"));
@@ -812,11 +813,11 @@ TEST_P(RendererCost, StaysNearTheLeastItCouldBe) {
   GetParam().change(after);
 
   Renderer renderer(console::xterm_caps());
-  bench::Terminal terminal;
+  vt::Terminal terminal;
   terminal.feed(renderer.update(before));
-  bench::Pen pen;
-  bench::lower_bound(nullptr, before, pen);
-  const std::size_t least = bench::lower_bound(&before, after, pen);
+  vt::Pen pen;
+  vt::lower_bound(nullptr, before, pen);
+  const std::size_t least = vt::lower_bound(&before, after, pen);
   ASSERT_GT(least, 0u);
   const std::string sent = renderer.update(after);
   terminal.feed(sent);
@@ -858,10 +859,10 @@ std::array<std::string, 256> utf8_glyphs() {
 
 // A row as a monochrome terminal shows it: r reversed, n normal; capitals where a
 // character (not a blank) is bold.
-std::string looks(const bench::Terminal& t, int row) {
+std::string looks(const vt::Terminal& t, int row) {
   std::string out;
   for (int column = 1; column <= kColumns; ++column) {
-    const bench::Terminal::Cell& c = t.cell(column, row);
+    const vt::Terminal::Cell& c = t.cell(column, row);
     const char letter = c.reverse ? 'r' : 'n';
     out += c.bold && c.ch != U' ' ? static_cast<char>(letter - 'a' + 'A') : letter;
   }
@@ -874,7 +875,7 @@ TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
   const descriptions::Loaded vt220("vt220");
   ASSERT_TRUE(vt220.ok());
   Renderer renderer(console::load_caps(utf8_glyphs()));
-  bench::Terminal terminal(bench::Terminal::quirks_of("vt220"));
+  vt::Terminal terminal(vt::Terminal::quirks_of("vt220"));
   const std::vector<Screen> screens = program_screens();
   for (const Screen& s : screens) {
     terminal.feed(renderer.update(s));
@@ -908,7 +909,7 @@ TEST(RendererOnDescriptions, AnsiDrawsTheBottomRightCellToo) {
   ASSERT_TRUE(caps.margins_off.empty());
   EXPECT_EQ(spelled(caps.insert_blank), spelled("\x1b[1@"));
   Renderer renderer(caps);
-  bench::Terminal terminal(bench::Terminal::quirks_of("ansi"));
+  vt::Terminal terminal(vt::Terminal::quirks_of("ansi"));
   const std::vector<Screen> screens = program_screens();
   for (std::size_t i = 0; i < screens.size(); ++i) {
     terminal.feed(renderer.update(screens[i]));

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless.h"
 #include "shell/shell.h"
+#include "tests/support/headless.h"
 
 namespace scenario {
 

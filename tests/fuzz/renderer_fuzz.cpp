@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "bench/vt.h"
 #include "console/cp866.h"
 #include "console/renderer.h"
 #include "console/screen.h"
+#include "tests/support/vt.h"
+#include "tests/support/xterm_caps.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void check(bool ok) {
 // bits mean more than one thing, under different others).
 struct Kind {
   console::TerminalCaps caps = console::xterm_caps();
-  bench::Terminal::Quirks quirks;
+  vt::Terminal::Quirks quirks;
   bool last_cell_unwritable = false;
 };
 
@@ -76,7 +77,7 @@ constexpr std::string_view kJunk[] = {
 
 int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
-void check_shown(const Kind& k, const bench::Terminal& t, const console::Screen& s) {
+void check_shown(const Kind& k, const vt::Terminal& t, const console::Screen& s) {
   const std::string difference = t.difference(s);
   check(difference.empty() ||
         (k.last_cell_unwritable && std::string_view(difference).starts_with("column 80, row 25:")));
@@ -89,7 +90,7 @@ void check_shown(const Kind& k, const bench::Terminal& t, const console::Screen&
   const char32_t ch = console::kCp866[want.ch];
   if ((ch == U' ' || ch == 0xA0) && !k.quirks.monochrome &&
       !(k.last_cell_unwritable && column == kColumns && row == kRows)) {
-    const bench::Terminal::Cell& got = t.cell(column, row);
+    const vt::Terminal::Cell& got = t.cell(column, row);
     int fg = got.fg < 0 ? 7 : got.fg;
     if (got.bold && fg < 8) fg += 8;
     check(fg == ansi_colour(want.attr & 15));
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const Kind k = kind_of(data[0]);
   console::Renderer renderer(k.caps);
-  bench::Terminal terminal(k.quirks);
+  vt::Terminal terminal(k.quirks);
   console::Screen s;
   std::size_t i = 1;
   auto next = [&]() -> int { return i < size ? data[i++] : 0; };

@@ -1,4 +1,4 @@
-#include "bench/vt.h"
+#include "tests/support/vt.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "console/cp866.h"
 
-namespace bench {
+namespace vt {
 
 namespace {
 
@@ -443,4 +443,4 @@ std::string Terminal::difference(const console::Screen& screen) const {
   return {};
 }
 
-}  // namespace bench
+}  // namespace vt

@@ -1,8 +1,8 @@
-#include "bench/cost.h"
+#include "tests/support/cost.h"
 
 #include "console/cp866.h"
 
-namespace bench {
+namespace vt {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::size_t full_repaint(const console::Screen& screen) {
   return bytes;
 }
 
-}  // namespace bench
+}  // namespace vt

@@ -9,7 +9,7 @@
 
 #include "console/screen.h"
 
-namespace bench {
+namespace vt {
 
 class Terminal {
  public:
@@ -80,4 +80,4 @@ class Terminal {
   int utf8_left_ = 0;
 };
 
-}  // namespace bench
+}  // namespace vt

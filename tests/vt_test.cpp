@@ -1,4 +1,4 @@
-#include "bench/vt.h"
+#include "tests/support/vt.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using bench::Terminal;
+using vt::Terminal;
 using namespace console::literals;
 
 std::string text(const Terminal& t, int row, int from, int to) {
