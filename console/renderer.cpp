@@ -8,8 +8,6 @@ namespace console {
 
 namespace {
 
-bool is_blank(unsigned char ch) { return kCp866[ch] == U' ' || kCp866[ch] == 0xA0; }
-
 int index(int column, int row) { return (row - 1) * kColumns + (column - 1); }
 
 // A colour change that can take more parameters: CSI, digits and semicolons, m.

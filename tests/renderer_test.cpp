@@ -173,10 +173,6 @@ const std::vector<Variant>& variants() {
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
-int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
-bool blank_byte(unsigned char ch) { return console::kCp866[ch] == U' ' || console::kCp866[ch] == 0xA0; }
-
 // A renderer and the terminal it draws on.
 struct Player {
   explicit Player(const Variant& v) : variant(v), renderer(v.caps()), terminal(v.quirks) {}
@@ -205,14 +201,14 @@ struct Player {
              << "cursor at " << terminal.cursor_column() << "," << terminal.cursor_row() << ", should be at "
              << column << "," << row;
     const console::Cell& want = screen.cell(column, row);
-    if (blank_byte(want.ch) && !terminal.monochrome() &&
+    if (console::is_blank(want.ch) && !terminal.monochrome() &&
         !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
       const vt::Terminal::Cell& got = terminal.cell(column, row);
       int fg = got.fg < 0 ? 7 : got.fg;
       if (got.bold && fg < 8) fg += 8;
-      if (fg != ansi_colour(want.attr & 15))
+      if (fg != console::ansi_colour(want.attr & 15))
         return testing::AssertionFailure() << "the blank under the cursor has foreground " << fg
-                                           << ", should be " << ansi_colour(want.attr & 15);
+                                           << ", should be " << console::ansi_colour(want.attr & 15);
     }
     return testing::AssertionSuccess();
   }

@@ -60,6 +60,14 @@ TEST(Terminal, ReadsUtf8RepeatsAndLineGraphicsAcrossFeeds) {
   EXPECT_EQ(text(t, 1, 1, 7), "Д░░░a─q");
 }
 
+// A broken character shows as U+FFFD, and the byte that broke it is read as itself.
+TEST(Terminal, ShowsBrokenUtf8AsOneReplacementEach) {
+  Terminal t;
+  t.feed("\xd0" "a\xd0\x1b[1;5Hb\xe2\x96\xd0\x94\xff");
+  EXPECT_EQ(text(t, 1, 1, 7), "\uFFFDa\uFFFD b\uFFFDД");
+  EXPECT_EQ(text(t, 1, 8, 8), "\uFFFD");
+}
+
 TEST(Terminal, ScrollsInsideItsRegion) {
   Terminal t;
   t.feed("\x1b[1;1H1\x1b[2;1H2\x1b[3;1H3\x1b[4;1H4\x1b[5;1H5");

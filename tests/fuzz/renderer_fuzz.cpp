@@ -75,8 +75,6 @@ constexpr std::string_view kJunk[] = {
     "\x1b[94;43m\x1b[20;70Hxyz\x1b[K",
 };
 
-int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 void check_shown(const Kind& k, const vt::Terminal& t, const console::Screen& s) {
   const std::string difference = t.difference(s);
   check(difference.empty() ||
@@ -87,13 +85,12 @@ void check_shown(const Kind& k, const vt::Terminal& t, const console::Screen& s)
   check(t.cursor_column() == column && t.cursor_row() == row);
   // The cursor shows the foreground of the cell under it, a blank's too.
   const console::Cell& want = s.cell(column, row);
-  const char32_t ch = console::kCp866[want.ch];
-  if ((ch == U' ' || ch == 0xA0) && !k.quirks.monochrome &&
+  if (console::is_blank(want.ch) && !k.quirks.monochrome &&
       !(k.last_cell_unwritable && column == kColumns && row == kRows)) {
     const vt::Terminal::Cell& got = t.cell(column, row);
     int fg = got.fg < 0 ? 7 : got.fg;
     if (got.bold && fg < 8) fg += 8;
-    check(fg == ansi_colour(want.attr & 15));
+    check(fg == console::ansi_colour(want.attr & 15));
   }
 }
 

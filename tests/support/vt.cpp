@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/cp866.h"
+#include "console/renderer.h"
+#include "console/utf8.h"
 
 namespace vt {
 
@@ -46,10 +48,6 @@ char32_t line_graphic(char32_t c) {
   }
 }
 
-bool is_blank(char32_t c) { return c == ' ' || c == 0xA0; }
-
-int ansi_colour(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 std::vector<int> split(const std::string& params) {
   std::vector<int> out;
   int value = -1;
@@ -80,25 +78,14 @@ int Terminal::param(std::size_t i, int fallback) const {
 
 void Terminal::feed(std::string_view bytes) {
   for (unsigned char b : bytes) {
-    if (state_ == State::Text && utf8_left_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        utf8_ = (utf8_ << 6) | (b & 0x3F);
-        if (--utf8_left_ == 0) print(utf8_);
-        continue;
-      }
-      utf8_left_ = 0;
-      print(0xFFFD);
-    }
+    if (state_ == State::Text && (b >= 0x80 || !utf8_.empty()) && take_utf8(b)) continue;
     if (b == 0x1B) {
       state_ = State::Escape;
       continue;
     }
     switch (state_) {
       case State::Text:
-        if (b >= 0xC0) {
-          utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-          utf8_ = b & (0x3F >> utf8_left_);
-        } else if (b >= 0x20 && b != 0x7F) {
+        if (b >= 0x20 && b != 0x7F) {
           print(line_graphics_ ? line_graphic(b) : b);
         } else if (b == '\r') {
           column_ = 1;
@@ -163,6 +150,18 @@ void Terminal::feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+// Whether `b` went into a character; when it broke one, U+FFFD shows for what came
+// before it, and it is left to be read as itself.
+bool Terminal::take_utf8(unsigned char b) {
+  utf8_ += static_cast<char>(b);
+  const console::Utf8Char c = console::utf8_char(utf8_);
+  if (c.status == console::Utf8Char::Status::NeedMore) return true;
+  const bool broken_by_b = c.status == console::Utf8Char::Status::Invalid && c.length < utf8_.size();
+  print(c.status == console::Utf8Char::Status::Char ? c.ch : 0xFFFD);
+  utf8_.clear();
+  return !broken_by_b || (b >= 0x80 && take_utf8(b));
 }
 
 void Terminal::print(char32_t c) {
@@ -408,8 +407,8 @@ Terminal::Quirks Terminal::quirks_of(std::string_view term) {
 // Empty when `got` shows the PC cell `want`, else what it shows and should.
 std::string Terminal::cell_difference(const console::Cell& want, const Cell& got) const {
   const char32_t want_ch = console::kCp866[want.ch];
-  const bool blank = is_blank(want_ch) || want_ch == 0;
-  const bool same_ch = blank ? is_blank(got.ch) : got.ch == want_ch;
+  const bool blank = console::is_blank(want.ch);
+  const bool same_ch = blank ? console::is_blank_glyph(got.ch) : got.ch == want_ch;
   const bool blink = (want.attr & 0x80) != 0;
   std::string shows, should;
   if (quirks_.monochrome) {
@@ -421,7 +420,7 @@ std::string Terminal::cell_difference(const console::Cell& want, const Cell& got
     shows = describe(got.reverse, got.bold, got.blink);
     should = describe(reverse, bold, blink);
   } else {
-    const int want_fg = ansi_colour(want.attr & 0x0F), want_bg = ansi_colour((want.attr >> 4) & 7);
+    const int want_fg = console::ansi_colour(want.attr & 0x0F), want_bg = console::ansi_colour((want.attr >> 4) & 7);
     int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
     if (got.bold && fg < 8) fg += 8;
     const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;

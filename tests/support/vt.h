@@ -51,6 +51,7 @@ class Terminal {
  private:
   static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
   void clear_all();
+  bool take_utf8(unsigned char b);
   void print(char32_t c);
   void line_feed();
   void reverse_index();
@@ -76,8 +77,7 @@ class Terminal {
   enum class State { Text, Escape, Charset, OtherCharset, Csi, String } state_ = State::Text;
   std::string params_;
   bool private_ = false;
-  char32_t utf8_ = 0;
-  int utf8_left_ = 0;
+  std::string utf8_;  // the start of a character
 };
 
 }  // namespace vt
