@@ -21,6 +21,7 @@
 #include "tests/descriptions.h"
 #include "tests/support/cost.h"
 #include "tests/support/headless.h"
+#include "tests/support/terminal_variants.h"
 #include "tests/support/vt.h"
 #include "tests/support/xterm_caps.h"
 
@@ -64,109 +65,81 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 
 struct Variant {
   const char* name;
-  std::function<TerminalCaps()> caps;
-  vt::Terminal::Quirks quirks;
-  bool last_cell_unwritable = false;  // the renderer may leave the bottom-right cell as it was
+  std::function<variants::Variant()> make;
 };
 
-TerminalCaps eight_colours() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.colours = TerminalCaps::Colours::Eight;
-  for (int i = 8; i < 16; ++i) caps.foreground[i].clear();  // bright is bold on a dark colour
-  return caps;
+variants::Variant eight_colours() {
+  variants::Variant v;
+  variants::eight_colours(v);
+  return v;
 }
 
-TerminalCaps last_cell_scrolls(bool margins) {
-  TerminalCaps caps = console::xterm_caps();
-  caps.last_cell_scrolls = true;
-  if (!margins) {
-    caps.margins_off.clear(), caps.margins_on.clear();
-    caps.insert_blank.clear(), caps.insert_on.clear(), caps.insert_off.clear();
-  }
-  return caps;
+variants::Variant last_cell_scrolls(bool margins) {
+  variants::Variant v;
+  variants::last_cell_scrolls(v);
+  if (!margins) variants::fixed_margins(v, false, false);
+  return v;
 }
 
 // ansi: eight colours, erases to the terminal's own, the last cell scrolls and auto
 // margins stay on; a cell can be inserted, by "ich 1" or in insert mode.
-TerminalCaps ansi_like(bool insert_mode) {
-  TerminalCaps caps = eight_colours();
-  caps.last_cell_scrolls = true;
-  caps.erase_uses_background = false;
-  caps.margins_off.clear(), caps.margins_on.clear();
-  caps.step_left = "\x1b[D";
-  if (insert_mode) {
-    caps.insert_blank.clear();
-  } else {
-    caps.insert_blank = "\x1b[1@";
-    caps.insert_on.clear(), caps.insert_off.clear();
-  }
-  return caps;
+variants::Variant ansi_like(bool insert_mode) {
+  variants::Variant v = eight_colours();
+  variants::last_cell_scrolls(v);
+  variants::erase_to_default_colours(v);
+  variants::fixed_margins(v, !insert_mode, insert_mode);
+  v.caps.step_left = "\x1b[D";
+  if (!insert_mode) v.caps.insert_blank = "\x1b[1@";
+  return v;
 }
 
 // vt220: no colours at all, so light gray behind is reverse video.
-TerminalCaps monochrome() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.colours = TerminalCaps::Colours::None;
-  for (std::string& s : caps.foreground) s.clear();
-  for (std::string& s : caps.background) s.clear();
-  caps.erase_uses_background = false;
-  return caps;
+variants::Variant monochrome() {
+  variants::Variant v;
+  variants::no_colours(v);
+  variants::erase_to_default_colours(v);
+  return v;
 }
 
-TerminalCaps without_erases_and_steps() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.erase_characters = nullptr;
-  caps.move_right = nullptr;
-  caps.erase_all.clear();
-  return caps;
+variants::Variant without_erases_and_steps() {
+  variants::Variant v;
+  variants::without_erases_and_steps(v, false);
+  return v;
 }
 
-TerminalCaps erase_to_default_colours() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.erase_uses_background = false;
-  return caps;
+variants::Variant erase_to_default_colours() {
+  variants::Variant v;
+  variants::erase_to_default_colours(v);
+  return v;
 }
 
-// A reset that is a plain colour change, so it can be joined to its neighbours.
-TerminalCaps plain_reset() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.reset = "\x1b[0m";
-  return caps;
+variants::Variant plain_reset() {
+  variants::Variant v;
+  variants::plain_reset(v);
+  return v;
 }
 
-TerminalCaps poorest() {
-  TerminalCaps caps = eight_colours();
-  caps.last_cell_scrolls = true;
-  caps.erase_uses_background = false;
-  caps.erase_characters = nullptr;
-  caps.move_right = nullptr;
-  caps.erase_all.clear();
-  caps.clear_to_line_end.clear();
-  return caps;
+variants::Variant poorest() {
+  variants::Variant v = eight_colours();
+  variants::last_cell_scrolls(v);
+  variants::erase_to_default_colours(v);
+  variants::without_erases_and_steps(v, true);
+  return v;
 }
 
-const std::vector<Variant>& variants() {
+const std::vector<Variant>& all_variants() {
   static const std::vector<Variant> all = {
-      {"xterm", console::xterm_caps, {}, false},
-      {"eight_colours", eight_colours, {}, false},
-      {"last_cell_scrolls", [] { return last_cell_scrolls(true); }, {.wraps_at_once = true}, false},
-      {"last_cell_scrolls_no_margins",
-       [] { return last_cell_scrolls(false); },
-       {.wraps_at_once = true},
-       true},
-      {"without_erases_and_steps", without_erases_and_steps, {}, false},
-      {"erase_to_default_colours", erase_to_default_colours, {.erase_uses_background = false}, false},
-      {"plain_reset", plain_reset, {}, false},
-      {"poorest", poorest, {.erase_uses_background = false, .wraps_at_once = true}, false},
-      {"ansi_like",
-       [] { return ansi_like(false); },
-       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
-       false},
-      {"ansi_like_insert_mode",
-       [] { return ansi_like(true); },
-       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
-       false},
-      {"monochrome", monochrome, {.erase_uses_background = false, .monochrome = true}, false},
+      {"xterm", [] { return variants::Variant{}; }},
+      {"eight_colours", eight_colours},
+      {"last_cell_scrolls", [] { return last_cell_scrolls(true); }},
+      {"last_cell_scrolls_no_margins", [] { return last_cell_scrolls(false); }},
+      {"without_erases_and_steps", without_erases_and_steps},
+      {"erase_to_default_colours", erase_to_default_colours},
+      {"plain_reset", plain_reset},
+      {"poorest", poorest},
+      {"ansi_like", [] { return ansi_like(false); }},
+      {"ansi_like_insert_mode", [] { return ansi_like(true); }},
+      {"monochrome", monochrome},
   };
   return all;
 }
@@ -175,7 +148,7 @@ void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 // A renderer and the terminal it draws on.
 struct Player {
-  explicit Player(const Variant& v) : variant(v), renderer(v.caps()), terminal(v.quirks) {}
+  explicit Player(const Variant& v) : variant(v.make()), renderer(variant.caps), terminal(variant.quirks) {}
 
   std::string show(const Screen& screen) {
     std::string bytes = renderer.update(screen);
@@ -183,37 +156,13 @@ struct Player {
     return bytes;
   }
 
-  // Whether the terminal shows the screen: its cells, the cursor where the screen has it
-  // and as visible, and under a visible cursor even a blank's foreground, which the
-  // cursor takes on.
   testing::AssertionResult shows(const Screen& screen) const {
-    const std::string difference = terminal.difference(screen);
-    if (!difference.empty() &&
-        !(variant.last_cell_unwritable && difference.starts_with("column 80, row 25:")))
-      return testing::AssertionFailure() << difference;
-    if (terminal.cursor_visible() != screen.cursor_visible())
-      return testing::AssertionFailure()
-             << "cursor visible " << terminal.cursor_visible() << ", should be " << screen.cursor_visible();
-    if (!screen.cursor_visible()) return testing::AssertionSuccess();
-    const int column = screen.cursor_column(), row = screen.cursor_row();
-    if (terminal.cursor_column() != column || terminal.cursor_row() != row)
-      return testing::AssertionFailure()
-             << "cursor at " << terminal.cursor_column() << "," << terminal.cursor_row() << ", should be at "
-             << column << "," << row;
-    const console::Cell& want = screen.cell(column, row);
-    if (console::is_blank(want.ch) && !terminal.monochrome() &&
-        !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
-      const vt::Terminal::Cell& got = terminal.cell(column, row);
-      int fg = got.fg < 0 ? 7 : got.fg;
-      if (got.bold && fg < 8) fg += 8;
-      if (fg != console::ansi_colour(want.attr & 15))
-        return testing::AssertionFailure() << "the blank under the cursor has foreground " << fg
-                                           << ", should be " << console::ansi_colour(want.attr & 15);
-    }
-    return testing::AssertionSuccess();
+    const std::string difference = variants::difference(variant, terminal, screen);
+    if (difference.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << difference;
   }
 
-  const Variant& variant;
+  const variants::Variant variant;
   Renderer renderer;
   vt::Terminal terminal;
 };
@@ -394,7 +343,7 @@ TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterAMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(variants()),
+INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(all_variants()),
                          [](const testing::TestParamInfo<Variant>& info) {
                            return std::string(info.param.name);
                          });
@@ -498,7 +447,7 @@ const StepsCase kStepsCases[] = {
 class RendererSteps : public testing::TestWithParam<StepsCase> {};
 
 TEST_P(RendererSteps, ShowTheCellUnderTheCursorExactly) {
-  Player player(variants().front());
+  Player player(all_variants().front());
   Screen screen;
   for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
     GetParam().steps[i](screen);
@@ -515,11 +464,11 @@ enum class CapsKind { Xterm, Eight, None, Ansi, AnsiInsertMode, NoCorner };
 
 TerminalCaps caps_of(CapsKind kind) {
   switch (kind) {
-    case CapsKind::Eight: return eight_colours();
-    case CapsKind::None: return monochrome();
-    case CapsKind::Ansi: return ansi_like(false);
-    case CapsKind::AnsiInsertMode: return ansi_like(true);
-    case CapsKind::NoCorner: return last_cell_scrolls(false);
+    case CapsKind::Eight: return eight_colours().caps;
+    case CapsKind::None: return monochrome().caps;
+    case CapsKind::Ansi: return ansi_like(false).caps;
+    case CapsKind::AnsiInsertMode: return ansi_like(true).caps;
+    case CapsKind::NoCorner: return last_cell_scrolls(false).caps;
     default: return console::xterm_caps();
   }
 }
