@@ -2,7 +2,7 @@
 # Standard output a pipe whose reader has gone: the key line cannot be written.
 # The program gives the terminal back before it ends by SIGPIPE, as a program
 # writing to a closed pipe does.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # The reader is gone before the program writes anything.
 start_pane_wrapped "exec \"\$VEMO_REAL\" > >(exec true)" xterm-256color

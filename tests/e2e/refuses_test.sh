@@ -1,7 +1,7 @@
 #!/bin/bash
 # Where the program cannot draw its screen it says so in one line on standard
 # error, ends with status 1 and leaves the terminal alone.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 for term in dumb no-such-terminal-here; do
   new_server
