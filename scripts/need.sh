@@ -11,7 +11,7 @@ run_packages=(cmake make g++ libncurses-dev)
 # The benchmark's tour needs forkpty, which g++ brings with the C library.
 bench_packages=("${run_packages[@]}")
 capture_packages=("${run_packages[@]}" tmux)
-test_packages=("${run_packages[@]}" libgtest-dev tmux clang libclang-rt-14-dev
+test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales)
 
 case "${1:-run}" in

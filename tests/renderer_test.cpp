@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@
 #include "tests/support/headless.h"
 #include "tests/support/terminal_variants.h"
 #include "tests/support/vt.h"
+#include "tests/support/vterm_screen.h"
 #include "tests/support/xterm_caps.h"
 
 namespace {
@@ -146,25 +148,38 @@ const std::vector<Variant>& all_variants() {
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
-// A renderer and the terminal it draws on.
+// A renderer and the terminal it draws on, played by our emulator and, where it
+// plays that terminal too, by libvterm.
 struct Player {
-  explicit Player(const Variant& v) : variant(v.make()), renderer(variant.caps), terminal(variant.quirks) {}
+  explicit Player(const Variant& v) : variant(v.make()), renderer(variant.caps), terminal(variant.quirks) {
+    if (vt::Libvterm::plays(variant.quirks)) libvterm.emplace();
+  }
+
+  void feed(std::string_view bytes) {
+    terminal.feed(bytes);
+    if (libvterm) libvterm->feed(bytes);
+  }
 
   std::string show(const Screen& screen) {
     std::string bytes = renderer.update(screen);
-    terminal.feed(bytes);
+    feed(bytes);
     return bytes;
   }
 
   testing::AssertionResult shows(const Screen& screen) const {
-    const std::string difference = variants::difference(variant, terminal, screen);
-    if (difference.empty()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << difference;
+    const std::string difference = variants::difference(variant, terminal.shown(), screen);
+    if (!difference.empty()) return testing::AssertionFailure() << difference;
+    if (libvterm) {
+      const std::string judged = variants::difference(variant, libvterm->shown(), screen);
+      if (!judged.empty()) return testing::AssertionFailure() << "libvterm: " << judged;
+    }
+    return testing::AssertionSuccess();
   }
 
   const variants::Variant variant;
   Renderer renderer;
   vt::Terminal terminal;
+  std::optional<vt::Libvterm> libvterm;
 };
 
 // ---- Random screens ----
@@ -307,10 +322,10 @@ void play(const Variant& variant, Interruption interruption, unsigned seed) {
   for (int step = 0; step < kSteps; ++step) {
     for (int ops = scribbler.pick(1, 3); ops > 0; --ops) scribbler.step(screen);
     if (interruption == Interruption::Forget && scribbler.chance(15)) {
-      player.terminal.feed(scribbler.junk());
+      player.feed(scribbler.junk());
       player.renderer.forget();
     } else if (interruption == Interruption::Message && scribbler.chance(15)) {
-      player.terminal.feed(player.renderer.message("The terminal is too small", 28, 13));
+      player.feed(player.renderer.message("The terminal is too small", 28, 13));
     }
     const std::string sent = player.show(screen);
     ASSERT_TRUE(player.shows(screen)) << "seed " << seed << ", step " << step << ", sent " << spelled(sent);
@@ -390,6 +405,38 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   EXPECT_EQ(mono.cell(1, 1).bg, -1);
   EXPECT_TRUE(mono.cell(1, 1).reverse);
   EXPECT_TRUE(mono.cell(2, 1).bold);
+}
+
+// libvterm judges only where it plays what the variant describes, and it must see
+// what our emulator sees there.
+TEST(RendererEmulator, LibvtermPlaysTheTerminalsItJudges) {
+  vt::Libvterm libvterm;
+  libvterm.feed("\x1b[44m\x1b[H\x1b[2J\x1b[3;1H\x1b[93;41mab\x1b[K\x1b[1;33m\x1b[4;2H\x1b[3X");
+  vt::Shown shown = libvterm.shown();
+  EXPECT_EQ(shown.cell(1, 1).bg, 4) << "erased with the background";
+  EXPECT_EQ(shown.cell(80, 3).bg, 1);
+  EXPECT_EQ(shown.cell(2, 3).ch, U'b');
+  EXPECT_EQ(shown.cell(2, 3).fg, 11);
+  EXPECT_EQ(shown.cell(4, 4).bg, 1);
+  EXPECT_EQ(shown.cursor_column, 2);
+  EXPECT_EQ(shown.cursor_row, 4);
+  EXPECT_TRUE(shown.cursor_visible);
+  libvterm.feed("\x1b[?25l\x1b[1;1H\xd0\x94\x1b[0m\x1b[25;80Hz");
+  shown = libvterm.shown();
+  EXPECT_FALSE(shown.cursor_visible);
+  EXPECT_EQ(shown.cell(1, 1).ch, U'Д');
+  EXPECT_TRUE(shown.cell(1, 1).bold);
+  EXPECT_EQ(shown.cell(80, 25).ch, U'z') << "the wrap waits for the next character";
+  EXPECT_EQ(shown.cell(80, 25).bg, -1);
+
+  for (const Variant& v : all_variants()) {
+    const variants::Variant variant = v.make();
+    const bool libvterm_judges = vt::Libvterm::plays(variant.quirks);
+    EXPECT_EQ(libvterm_judges, std::string_view(v.name) == "xterm" || std::string_view(v.name) == "eight_colours" ||
+                                   std::string_view(v.name) == "without_erases_and_steps" ||
+                                   std::string_view(v.name) == "plain_reset")
+        << v.name;
+  }
 }
 
 // ---- Scripted steps around the cursor ----

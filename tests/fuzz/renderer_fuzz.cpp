@@ -1,9 +1,11 @@
 // Arbitrary screen operations, shown every few operations on an emulated terminal of
 // one of several kinds: the terminal shows the screen, with the cursor in its place,
-// and an update with nothing changed sends nothing.
+// in our emulator and in libvterm where it plays that kind, and an update with
+// nothing changed sends nothing.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "console/screen.h"
 #include "tests/support/terminal_variants.h"
 #include "tests/support/vt.h"
+#include "tests/support/vterm_screen.h"
 #include "screen_ops.h"
 
 namespace {
@@ -57,11 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const variants::Variant k = kind_of(data[0]);
   console::Renderer renderer(k.caps);
   vt::Terminal terminal(k.quirks);
+  // libvterm judges too, where it plays the terminal.
+  std::optional<vt::Libvterm> libvterm;
+  if (vt::Libvterm::plays(k.quirks)) libvterm.emplace();
+  auto feed = [&](std::string_view bytes) {
+    terminal.feed(bytes);
+    if (libvterm) libvterm->feed(bytes);
+  };
   console::Screen s;
   fuzz::Input in(data + 1, size - 1);
   auto show = [&] {
-    terminal.feed(renderer.update(s));
-    check(variants::difference(k, terminal, s).empty());
+    feed(renderer.update(s));
+    check(variants::difference(k, terminal.shown(), s).empty());
+    if (libvterm) check(variants::difference(k, libvterm->shown(), s).empty());
     check(renderer.update(s).empty());
   };
   while (in.more()) {
@@ -90,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.put(static_cast<unsigned char>(in.byte()));
         break;
       case 9:
-        terminal.feed(kJunk[in.byte() % std::size(kJunk)]);
+        feed(kJunk[in.byte() % std::size(kJunk)]);
         renderer.forget();
         break;
       case 10:
-        terminal.feed(renderer.message("The terminal is too small", 28, 13));
+        feed(renderer.message("The terminal is too small", 28, 13));
         break;
       case 11: {  // a cell beside the cursor, which stays
         const int dx = in.byte() % 9 - 4;

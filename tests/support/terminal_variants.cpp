@@ -43,22 +43,22 @@ void erase_to_default_colours(Variant& v) {
 
 void plain_reset(Variant& v) { v.caps.reset = "\x1b[0m"; }
 
-std::string difference(const Variant& v, const vt::Terminal& terminal, const console::Screen& screen) {
+std::string difference(const Variant& v, const vt::Shown& terminal, const console::Screen& screen) {
   using console::kColumns, console::kRows;
   const std::string cells = terminal.difference(screen);
   if (!cells.empty() && !(v.last_cell_unwritable && cells.starts_with("column 80, row 25:"))) return cells;
-  if (terminal.cursor_visible() != screen.cursor_visible())
-    return "cursor visible " + std::to_string(terminal.cursor_visible()) + ", should be " +
+  if (terminal.cursor_visible != screen.cursor_visible())
+    return "cursor visible " + std::to_string(terminal.cursor_visible) + ", should be " +
            std::to_string(screen.cursor_visible());
   if (!screen.cursor_visible()) return {};
   const int column = screen.cursor_column(), row = screen.cursor_row();
-  if (terminal.cursor_column() != column || terminal.cursor_row() != row)
-    return "cursor at " + std::to_string(terminal.cursor_column()) + "," + std::to_string(terminal.cursor_row()) +
+  if (terminal.cursor_column != column || terminal.cursor_row != row)
+    return "cursor at " + std::to_string(terminal.cursor_column) + "," + std::to_string(terminal.cursor_row) +
            ", should be at " + std::to_string(column) + "," + std::to_string(row);
   const console::Cell& want = screen.cell(column, row);
-  if (console::is_blank(want.ch) && !terminal.monochrome() &&
+  if (console::is_blank(want.ch) && !terminal.monochrome &&
       !(v.last_cell_unwritable && column == kColumns && row == kRows)) {
-    const vt::Terminal::Cell& got = terminal.cell(column, row);
+    const vt::Cell& got = terminal.cell(column, row);
     int fg = got.fg < 0 ? 7 : got.fg;
     if (got.bold && fg < 8) fg += 8;
     const int wanted = console::ansi_colour(want.attr & 15);

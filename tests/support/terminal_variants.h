@@ -30,9 +30,9 @@ void without_erases_and_steps(Variant& v, bool clear_to_line_end_too);
 void erase_to_default_colours(Variant& v);
 void plain_reset(Variant& v);  // a reset that is a plain colour change
 
-// Empty when `terminal` shows `screen`: its cells, the cursor where the screen has it
-// and as visible, and under a visible cursor even a blank's foreground, which the
+// Empty when the terminal shows `screen`: its cells, the cursor where the screen has
+// it and as visible, and under a visible cursor even a blank's foreground, which the
 // cursor takes on. Else what differs.
-std::string difference(const Variant& v, const vt::Terminal& terminal, const console::Screen& screen);
+std::string difference(const Variant& v, const vt::Shown& terminal, const console::Screen& screen);
 
 }  // namespace variants

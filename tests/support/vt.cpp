@@ -63,6 +63,46 @@ std::vector<int> split(const std::string& params) {
   return out;
 }
 
+// Empty when `got` shows the PC cell `want`, else what it shows and should.
+std::string cell_difference(const console::Cell& want, const Cell& got, bool monochrome) {
+  const char32_t want_ch = console::kCp866[want.ch];
+  const bool blank = console::is_blank(want.ch);
+  const bool same_ch = blank ? console::is_blank_glyph(got.ch) : got.ch == want_ch;
+  const bool blink = (want.attr & 0x80) != 0;
+  std::string shows, should;
+  if (monochrome) {
+    const bool reverse = ((want.attr >> 4) & 7) == 7, bold = (want.attr & 8) != 0;
+    if (same_ch && got.reverse == reverse && (blank || (got.bold == bold && got.blink == blink))) return {};
+    const auto describe = [](bool r, bool b, bool k) {
+      return std::string(r ? " reverse" : "") + (b ? " bold" : "") + (k ? " blink" : "");
+    };
+    shows = describe(got.reverse, got.bold, got.blink);
+    should = describe(reverse, bold, blink);
+  } else {
+    const int want_fg = console::ansi_colour(want.attr & 0x0F), want_bg = console::ansi_colour((want.attr >> 4) & 7);
+    int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
+    if (got.bold && fg < 8) fg += 8;
+    const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
+    if (same_ch && got_bg == want_bg && (blank || (got_fg == want_fg && got.blink == blink))) return {};
+    shows = " colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg);
+    should = " colours " + std::to_string(want_fg) + "/" + std::to_string(want_bg);
+  }
+  return "shows '" + console::to_utf8(got.ch) + "'" + shows + ", should be '" + console::to_utf8(want_ch) + "'" +
+         should;
+}
+
+std::string screen_difference(const std::array<Cell, kColumns * kRows>& cells, bool monochrome,
+                              const console::Screen& screen) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& got = cells[(row - 1) * kColumns + (column - 1)];
+      const std::string d = cell_difference(screen.cell(column, row), got, monochrome);
+      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void Terminal::clear_all() {
@@ -404,42 +444,16 @@ Terminal::Quirks Terminal::quirks_of(std::string_view term) {
   return q;
 }
 
-// Empty when `got` shows the PC cell `want`, else what it shows and should.
-std::string Terminal::cell_difference(const console::Cell& want, const Cell& got) const {
-  const char32_t want_ch = console::kCp866[want.ch];
-  const bool blank = console::is_blank(want.ch);
-  const bool same_ch = blank ? console::is_blank_glyph(got.ch) : got.ch == want_ch;
-  const bool blink = (want.attr & 0x80) != 0;
-  std::string shows, should;
-  if (quirks_.monochrome) {
-    const bool reverse = ((want.attr >> 4) & 7) == 7, bold = (want.attr & 8) != 0;
-    if (same_ch && got.reverse == reverse && (blank || (got.bold == bold && got.blink == blink))) return {};
-    const auto describe = [](bool r, bool b, bool k) {
-      return std::string(r ? " reverse" : "") + (b ? " bold" : "") + (k ? " blink" : "");
-    };
-    shows = describe(got.reverse, got.bold, got.blink);
-    should = describe(reverse, bold, blink);
-  } else {
-    const int want_fg = console::ansi_colour(want.attr & 0x0F), want_bg = console::ansi_colour((want.attr >> 4) & 7);
-    int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
-    if (got.bold && fg < 8) fg += 8;
-    const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
-    if (same_ch && got_bg == want_bg && (blank || (got_fg == want_fg && got.blink == blink))) return {};
-    shows = " colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg);
-    should = " colours " + std::to_string(want_fg) + "/" + std::to_string(want_bg);
-  }
-  return "shows '" + console::to_utf8(got.ch) + "'" + shows + ", should be '" + console::to_utf8(want_ch) + "'" +
-         should;
+Shown Terminal::shown() const {
+  return {cells_, column_, row_, cursor_visible_, quirks_.monochrome};
 }
 
 std::string Terminal::difference(const console::Screen& screen) const {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const std::string d = cell_difference(screen.cell(column, row), cell(column, row));
-      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
-    }
-  }
-  return {};
+  return screen_difference(cells_, quirks_.monochrome, screen);
+}
+
+std::string Shown::difference(const console::Screen& screen) const {
+  return screen_difference(cells, monochrome, screen);
 }
 
 }  // namespace vt

@@ -11,13 +11,27 @@
 
 namespace vt {
 
+struct Cell {
+  char32_t ch = ' ';
+  int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
+  bool blink = false, reverse = false, bold = false;
+};
+
+// What a terminal shows, this emulator or another: its cells and its cursor.
+struct Shown {
+  std::array<Cell, console::kColumns * console::kRows> cells{};
+  int cursor_column = 1, cursor_row = 1;
+  bool cursor_visible = true;
+  bool monochrome = false;  // shown as a monochrome PC display shows colours
+
+  const Cell& cell(int column, int row) const { return cells[(row - 1) * console::kColumns + (column - 1)]; }
+  // As Terminal::difference.
+  std::string difference(const console::Screen& screen) const;
+};
+
 class Terminal {
  public:
-  struct Cell {
-    char32_t ch = ' ';
-    int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
-    bool blink = false, reverse = false, bold = false;
-  };
+  using Cell = vt::Cell;
 
   // Where other terminals differ from xterm, for renderers that are told so.
   struct Quirks {
@@ -47,6 +61,7 @@ class Terminal {
   std::string difference(const console::Screen& screen) const;
 
   bool monochrome() const { return quirks_.monochrome; }
+  Shown shown() const;
 
  private:
   static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
@@ -62,7 +77,6 @@ class Terminal {
   void sgr();
   int param(std::size_t i, int fallback) const;
   Cell blank() const;
-  std::string cell_difference(const console::Cell& want, const Cell& got) const;
 
   Quirks quirks_;
   std::array<Cell, console::kColumns * console::kRows> cells_{};
