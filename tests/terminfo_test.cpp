@@ -260,7 +260,11 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
     for (const auto& file : fs::recursive_directory_iterator(dir, error)) {
       if (!file.is_regular_file()) continue;
       int status = 0;
-      if (setupterm(file.path().filename().c_str(), -1, &status) != OK) continue;
+      if (setupterm(file.path().filename().c_str(), -1, &status) != OK) {
+        // A generic description (gn) is refused, yet loaded all the same.
+        if (cur_term != nullptr) del_curterm(cur_term);
+        continue;
+      }
       for (int i = 0; strnames[i] != nullptr; ++i) {
         const char* format = tigetstr(const_cast<char*>(strnames[i]));
         if (format == nullptr || format == reinterpret_cast<char*>(-1) || std::strchr(format, '%') == nullptr)
