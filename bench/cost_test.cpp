@@ -1,4 +1,4 @@
-#include "bench/cost.h"
+#include "tests/support/cost.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using bench::Pen;
+using vt::Pen;
 using console::Screen;
 using namespace console::literals;
 
@@ -28,13 +28,13 @@ TEST(Cost, CursorMoveCountsTheDigitsOfRowAndColumn) {
     std::size_t bytes;
   } cases[] = {{1, 1, 6}, {11, 1, 7}, {1, 25, 7}, {80, 25, 8}};
   for (const Case& c : cases)
-    EXPECT_EQ(bench::cursor_move_bytes(c.column, c.row), c.bytes) << c.column << "," << c.row;
+    EXPECT_EQ(vt::cursor_move_bytes(c.column, c.row), c.bytes) << c.column << "," << c.row;
 }
 
 TEST(Cost, SameScreenCostsNothing) {
   Pen pen;
   const Screen s = with_text(5, 3, "abc");
-  EXPECT_EQ(bench::lower_bound(&s, s, pen), 0u);
+  EXPECT_EQ(vt::lower_bound(&s, s, pen), 0u);
 }
 
 TEST(Cost, OneCellFromUnknownColoursNeedsMoveBothColoursAndItsByte) {
@@ -42,27 +42,27 @@ TEST(Cost, OneCellFromUnknownColoursNeedsMoveBothColoursAndItsByte) {
   const Screen before;
   const Screen after = with_text(5, 3, "x", 0x1E);
   // "\e[3;5H" + "\e[93;44m" + "x"
-  EXPECT_EQ(bench::lower_bound(&before, after, pen), 6u + 8u + 1u);
+  EXPECT_EQ(vt::lower_bound(&before, after, pen), 6u + 8u + 1u);
   // The pen now draws yellow on blue: the same change again needs no colour.
   const Screen later = with_text(5, 3, "y", 0x1E);
-  EXPECT_EQ(bench::lower_bound(&after, later, pen), 6u + 1u);
+  EXPECT_EQ(vt::lower_bound(&after, later, pen), 6u + 1u);
 }
 
 TEST(Cost, OnlyTheColourThatDiffersIsChanged) {
   Pen pen;
   const Screen before;
   const Screen first = with_text(1, 1, "a", 0x17);
-  bench::lower_bound(&before, first, pen);
+  vt::lower_bound(&before, first, pen);
   const Screen second = with_text(1, 1, "a", 0x14);  // red instead of light gray, same blue
-  EXPECT_EQ(bench::lower_bound(&first, second, pen), 6u + 5u + 1u);
+  EXPECT_EQ(vt::lower_bound(&first, second, pen), 6u + 5u + 1u);
 }
 
 TEST(Cost, BlinkIsSwitchedOnAndOff) {
   Pen pen{7, 0, 0};
   const Screen before;
   const Screen blinking = with_text(1, 1, "a", 0x87);
-  EXPECT_EQ(bench::lower_bound(&before, blinking, pen), 6u + 4u + 1u);                // "\e[5m"
-  EXPECT_EQ(bench::lower_bound(&blinking, with_text(1, 1, "b"), pen), 6u + 5u + 1u);  // "\e[25m"
+  EXPECT_EQ(vt::lower_bound(&before, blinking, pen), 6u + 4u + 1u);                // "\e[5m"
+  EXPECT_EQ(vt::lower_bound(&blinking, with_text(1, 1, "b"), pen), 6u + 5u + 1u);  // "\e[25m"
 }
 
 TEST(Cost, CharactersCountTheirUtf8Bytes) {
@@ -73,20 +73,20 @@ TEST(Cost, CharactersCountTheirUtf8Bytes) {
   for (const Case& c : cases) {
     Pen pen{7, 0, 0};
     const Screen before;
-    EXPECT_EQ(bench::lower_bound(&before, with_text(1, 1, c.text), pen), 6u + c.bytes) << c.text;
+    EXPECT_EQ(vt::lower_bound(&before, with_text(1, 1, c.text), pen), 6u + c.bytes) << c.text;
   }
 }
 
 TEST(Cost, EachRunOfChangedCellsNeedsOneMove) {
   Pen pen{7, 0, 0};
   const Screen before = with_text(1, 2, "aaaaa");
-  EXPECT_EQ(bench::lower_bound(&before, with_text(1, 2, "abbba"), pen), 6u + 3u);
-  EXPECT_EQ(bench::lower_bound(&before, with_text(1, 2, "babab"), pen), 3 * 6u + 3u);
+  EXPECT_EQ(vt::lower_bound(&before, with_text(1, 2, "abbba"), pen), 6u + 3u);
+  EXPECT_EQ(vt::lower_bound(&before, with_text(1, 2, "babab"), pen), 3 * 6u + 3u);
   // A run stops at the end of its row.
   Screen wide = before;
   wide.gotoxy(80, 2);
   wide.write("zz");
-  EXPECT_EQ(bench::lower_bound(&before, wide, pen), 7u + 1u + 6u + 1u);
+  EXPECT_EQ(vt::lower_bound(&before, wide, pen), 7u + 1u + 6u + 1u);
 }
 
 TEST(Cost, BlankThatKeepsItsBackgroundHasNotChanged) {
@@ -98,27 +98,27 @@ TEST(Cost, BlankThatKeepsItsBackgroundHasNotChanged) {
   after.textbackground(7);
   after.clrscr();
   Pen pen;
-  EXPECT_EQ(bench::lower_bound(&before, after, pen), 0u);
+  EXPECT_EQ(vt::lower_bound(&before, after, pen), 0u);
   after.textbackground(2);
   after.clrscr();
   // Every cell changed: one move a row, the background once, 2000 blanks.
   const std::size_t moves = 9 * 6 + 16 * 7;
-  EXPECT_EQ(bench::lower_bound(&before, after, pen), moves + 5 + 2000);
+  EXPECT_EQ(vt::lower_bound(&before, after, pen), moves + 5 + 2000);
 }
 
 TEST(Cost, WithNoScreenBeforeEveryCellCounts) {
   Pen pen;
   const Screen blank;
   // Blanks show only their background, so the foreground is never set.
-  EXPECT_EQ(bench::lower_bound(nullptr, blank, pen), 9 * 6 + 16 * 7 + 5 + 2000u);
+  EXPECT_EQ(vt::lower_bound(nullptr, blank, pen), 9 * 6 + 16 * 7 + 5 + 2000u);
 }
 
 TEST(Cost, FullRepaintWritesEveryCellAndEveryColourChange) {
   const Screen blank;
   const std::size_t rows = 9 * 6 + 16 * 7;
-  EXPECT_EQ(bench::full_repaint(blank), rows + 8 + 2000);
+  EXPECT_EQ(vt::full_repaint(blank), rows + 8 + 2000);
   // Two colour changes more for one differently coloured cell in the middle.
-  EXPECT_EQ(bench::full_repaint(with_text(40, 12, "x", 0x1E)), rows + 3 * 8 + 2000);
+  EXPECT_EQ(vt::full_repaint(with_text(40, 12, "x", 0x1E)), rows + 3 * 8 + 2000);
 }
 
 TEST(TourScreens, MenuTourCostsWhatItsScreensNeed) {

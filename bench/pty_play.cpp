@@ -16,7 +16,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bench/vt.h"
+#include "tests/support/vt.h"
 
 namespace bench {
 
@@ -161,7 +161,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   bool application_keys = false;
-  Terminal terminal(Terminal::quirks_of(options.term));
+  vt::Terminal terminal(vt::Terminal::quirks_of(options.term));
   for (std::size_t i = 0; i < tour.size() && result.error.empty(); ++i) {
     const Step& step = tour[i];
     if (i == 1 && options.idle_ms > 0) {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "bench/cost.h"
 #include "console/console.h"
-#include "console/headless.h"
 #include "shell/shell.h"
+#include "tests/support/cost.h"
+#include "tests/support/headless.h"
 
 namespace bench {
 
@@ -68,7 +68,7 @@ TourScreens tour_screens(const std::vector<Step>& tour) {
   // A frame belongs to the step whose last code was the last one taken before it.
   result.steps.resize(tour.size());
   result.ends.resize(tour.size());
-  Pen pen;
+  vt::Pen pen;
   const console::Screen* shown = nullptr;
   std::size_t step = 0;
   for (const auto& frame : backend.frames) {
@@ -79,8 +79,8 @@ TourScreens tour_screens(const std::vector<Step>& tour) {
     if (shown && same_screen(*shown, frame.screen)) continue;
     StepCost& cost = result.steps[step];
     ++cost.frames;
-    cost.lower_bound += lower_bound(shown, frame.screen, pen);
-    cost.full_repaint += full_repaint(frame.screen);
+    cost.lower_bound += vt::lower_bound(shown, frame.screen, pen);
+    cost.full_repaint += vt::full_repaint(frame.screen);
     shown = &frame.screen;
   }
   if (shown) result.ends[step] = *shown;

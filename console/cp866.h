@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace console {
 
 // What a PC text screen shows for each byte, low control bytes included.
@@ -40,6 +42,11 @@ constexpr std::array<char32_t, 256> table() {
 inline constexpr std::array<char32_t, 256> kTable = table();
 }  // namespace cp866_detail
 
+// A character that shows nothing but its background.
+constexpr bool is_blank_glyph(char32_t c) { return c == U' ' || c == 0xA0; }
+// A byte that shows as a blank: the space, NUL and the no-break space 0xFF.
+constexpr bool is_blank(unsigned char b) { return is_blank_glyph(cp866_detail::kTable[b]); }
+
 // The CP866 byte for a character, or -1 when the code page has none. A blank is 0x20.
 constexpr int from_unicode(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
@@ -48,21 +55,6 @@ constexpr int from_unicode(char32_t c) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD for broken input.
-constexpr char32_t next_utf8(std::string_view s, std::size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t c = b & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return c;
-}
-
-std::string to_utf8(char32_t c);
 // A run of CP866 bytes as UTF-8, as a PC screen would show them.
 std::string cp866_to_utf8(std::string_view bytes);
 
@@ -75,20 +67,26 @@ struct Utf8Literal {
   }
   consteval std::size_t cells() const {
     std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < N; ++n) next_utf8({text, N - 1}, i);
+    for (std::size_t i = 0; i + 1 < N; ++n) i += character_at(i).length;
     return n;
+  }
+  constexpr Utf8Char character_at(std::size_t i) const {
+    const Utf8Char c = utf8_char(std::string_view{text, N - 1}.substr(i));
+    if (c.status != Utf8Char::Status::Char) throw std::logic_error("text not in UTF-8");
+    return c;
   }
 };
 
 template <Utf8Literal L>
 consteval auto encode() {
   std::array<char, L.cells() + 1> out{};
-  std::string_view s{L.text, sizeof(L.text) - 1};
   std::size_t o = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const int b = from_unicode(next_utf8(s, i));
+  for (std::size_t i = 0; i + 1 < sizeof(L.text);) {
+    const Utf8Char c = L.character_at(i);
+    const int b = from_unicode(c.ch);
     if (b < 0) throw std::logic_error("character not in code page 866");
     out[o++] = static_cast<char>(b);
+    i += c.length;
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/cp866.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -459,31 +460,13 @@ Found sequence(Bytes bytes, bool at_end, const KeyContext& context) {
 }  // namespace
 
 TypedChar decode_utf8(std::span<const unsigned char> bytes) {
-  const unsigned char lead = bytes[0];
-  std::size_t extra;
-  char32_t c;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, c = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, c = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-  } else {
-    return {Decode::Skip, 1, 0};
+  const Utf8Char c = utf8_char(bytes);
+  switch (c.status) {
+    case Utf8Char::Status::Char: return {Decode::Key, c.length, c.ch};
+    case Utf8Char::Status::NeedMore: return {Decode::NeedMore, 0, 0};
+    case Utf8Char::Status::Invalid: break;
   }
-  for (std::size_t i = 1; i <= extra; ++i) {
-    if (i >= bytes.size()) return {Decode::NeedMore, 0, 0};
-    const unsigned char b = bytes[i];
-    const bool fits = i == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
-    if (!fits) return {Decode::Skip, i, 0};
-    c = (c << 6) | (b & 0x3F);
-  }
-  return {Decode::Key, extra + 1, c};
+  return {Decode::Skip, c.length, 0};
 }
 
 DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context) {

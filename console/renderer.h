@@ -51,9 +51,6 @@ struct TerminalCaps {
   std::array<std::string, 256> glyphs;  // by CP866 byte, in the terminal's encoding
 };
 
-// The strings of xterm (and of most terminals today), with UTF-8 glyphs.
-TerminalCaps xterm_caps();
-
 class Renderer {
  public:
   explicit Renderer(TerminalCaps caps);

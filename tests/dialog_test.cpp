@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "process_usage.h"
 #include "rsa/dialog_state.h"
 #include "rsa/rsa.h"
 #include "scenario.h"
 #include "shell/shell.h"
-#include "process_usage.h"
+#include "tests/support/headless.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "console/cp866.h"
 #include "console/locale_keys.h"
+#include "console/utf8.h"
 
 extern char** environ;
 
@@ -113,7 +114,9 @@ std::optional<wchar_t> decode(const std::string& bytes) {
 std::string shown(const std::array<std::string, 256>& glyphs, std::string_view pc_row) {
   std::string out;
   for (std::size_t i = 0; i < pc_row.size();) {
-    const int byte = console::from_unicode(console::next_utf8(pc_row, i));
+    const console::Utf8Char c = console::utf8_char(pc_row.substr(i));
+    i += c.length;
+    const int byte = console::from_unicode(c.ch);
     const std::optional<wchar_t> wc = decode(glyphs[static_cast<std::size_t>(byte)]);
     out += wc ? console::to_utf8(static_cast<char32_t>(*wc)) : "<not one character>";
   }

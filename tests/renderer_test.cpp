@@ -8,20 +8,24 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bench/cost.h"
-#include "bench/vt.h"
 #include "console/cp866.h"
-#include "console/headless.h"
 #include "console/screen.h"
 #include "console/terminfo.h"
 #include "scenario.h"
 #include "tests/descriptions.h"
+#include "tests/support/cost.h"
+#include "tests/support/headless.h"
+#include "tests/support/terminal_variants.h"
+#include "tests/support/vt.h"
+#include "tests/support/vterm_screen.h"
+#include "tests/support/xterm_caps.h"
 
 namespace {
 
@@ -63,162 +67,119 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 
 struct Variant {
   const char* name;
-  std::function<TerminalCaps()> caps;
-  bench::Terminal::Quirks quirks;
-  bool last_cell_unwritable = false;  // the renderer may leave the bottom-right cell as it was
+  std::function<variants::Variant()> make;
 };
 
-TerminalCaps eight_colours() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.colours = TerminalCaps::Colours::Eight;
-  for (int i = 8; i < 16; ++i) caps.foreground[i].clear();  // bright is bold on a dark colour
-  return caps;
+variants::Variant eight_colours() {
+  variants::Variant v;
+  variants::eight_colours(v);
+  return v;
 }
 
-TerminalCaps last_cell_scrolls(bool margins) {
-  TerminalCaps caps = console::xterm_caps();
-  caps.last_cell_scrolls = true;
-  if (!margins) {
-    caps.margins_off.clear(), caps.margins_on.clear();
-    caps.insert_blank.clear(), caps.insert_on.clear(), caps.insert_off.clear();
-  }
-  return caps;
+variants::Variant last_cell_scrolls(bool margins) {
+  variants::Variant v;
+  variants::last_cell_scrolls(v);
+  if (!margins) variants::fixed_margins(v, false, false);
+  return v;
 }
 
 // ansi: eight colours, erases to the terminal's own, the last cell scrolls and auto
 // margins stay on; a cell can be inserted, by "ich 1" or in insert mode.
-TerminalCaps ansi_like(bool insert_mode) {
-  TerminalCaps caps = eight_colours();
-  caps.last_cell_scrolls = true;
-  caps.erase_uses_background = false;
-  caps.margins_off.clear(), caps.margins_on.clear();
-  caps.step_left = "\x1b[D";
-  if (insert_mode) {
-    caps.insert_blank.clear();
-  } else {
-    caps.insert_blank = "\x1b[1@";
-    caps.insert_on.clear(), caps.insert_off.clear();
-  }
-  return caps;
+variants::Variant ansi_like(bool insert_mode) {
+  variants::Variant v = eight_colours();
+  variants::last_cell_scrolls(v);
+  variants::erase_to_default_colours(v);
+  variants::fixed_margins(v, !insert_mode, insert_mode);
+  v.caps.step_left = "\x1b[D";
+  if (!insert_mode) v.caps.insert_blank = "\x1b[1@";
+  return v;
 }
 
 // vt220: no colours at all, so light gray behind is reverse video.
-TerminalCaps monochrome() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.colours = TerminalCaps::Colours::None;
-  for (std::string& s : caps.foreground) s.clear();
-  for (std::string& s : caps.background) s.clear();
-  caps.erase_uses_background = false;
-  return caps;
+variants::Variant monochrome() {
+  variants::Variant v;
+  variants::no_colours(v);
+  variants::erase_to_default_colours(v);
+  return v;
 }
 
-TerminalCaps without_erases_and_steps() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.erase_characters = nullptr;
-  caps.move_right = nullptr;
-  caps.erase_all.clear();
-  return caps;
+variants::Variant without_erases_and_steps() {
+  variants::Variant v;
+  variants::without_erases_and_steps(v, false);
+  return v;
 }
 
-TerminalCaps erase_to_default_colours() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.erase_uses_background = false;
-  return caps;
+variants::Variant erase_to_default_colours() {
+  variants::Variant v;
+  variants::erase_to_default_colours(v);
+  return v;
 }
 
-// A reset that is a plain colour change, so it can be joined to its neighbours.
-TerminalCaps plain_reset() {
-  TerminalCaps caps = console::xterm_caps();
-  caps.reset = "\x1b[0m";
-  return caps;
+variants::Variant plain_reset() {
+  variants::Variant v;
+  variants::plain_reset(v);
+  return v;
 }
 
-TerminalCaps poorest() {
-  TerminalCaps caps = eight_colours();
-  caps.last_cell_scrolls = true;
-  caps.erase_uses_background = false;
-  caps.erase_characters = nullptr;
-  caps.move_right = nullptr;
-  caps.erase_all.clear();
-  caps.clear_to_line_end.clear();
-  return caps;
+variants::Variant poorest() {
+  variants::Variant v = eight_colours();
+  variants::last_cell_scrolls(v);
+  variants::erase_to_default_colours(v);
+  variants::without_erases_and_steps(v, true);
+  return v;
 }
 
-const std::vector<Variant>& variants() {
+const std::vector<Variant>& all_variants() {
   static const std::vector<Variant> all = {
-      {"xterm", console::xterm_caps, {}, false},
-      {"eight_colours", eight_colours, {}, false},
-      {"last_cell_scrolls", [] { return last_cell_scrolls(true); }, {.wraps_at_once = true}, false},
-      {"last_cell_scrolls_no_margins",
-       [] { return last_cell_scrolls(false); },
-       {.wraps_at_once = true},
-       true},
-      {"without_erases_and_steps", without_erases_and_steps, {}, false},
-      {"erase_to_default_colours", erase_to_default_colours, {.erase_uses_background = false}, false},
-      {"plain_reset", plain_reset, {}, false},
-      {"poorest", poorest, {.erase_uses_background = false, .wraps_at_once = true}, false},
-      {"ansi_like",
-       [] { return ansi_like(false); },
-       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
-       false},
-      {"ansi_like_insert_mode",
-       [] { return ansi_like(true); },
-       {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true},
-       false},
-      {"monochrome", monochrome, {.erase_uses_background = false, .monochrome = true}, false},
+      {"xterm", [] { return variants::Variant{}; }},
+      {"eight_colours", eight_colours},
+      {"last_cell_scrolls", [] { return last_cell_scrolls(true); }},
+      {"last_cell_scrolls_no_margins", [] { return last_cell_scrolls(false); }},
+      {"without_erases_and_steps", without_erases_and_steps},
+      {"erase_to_default_colours", erase_to_default_colours},
+      {"plain_reset", plain_reset},
+      {"poorest", poorest},
+      {"ansi_like", [] { return ansi_like(false); }},
+      {"ansi_like_insert_mode", [] { return ansi_like(true); }},
+      {"monochrome", monochrome},
   };
   return all;
 }
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
-int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
-bool blank_byte(unsigned char ch) { return console::kCp866[ch] == U' ' || console::kCp866[ch] == 0xA0; }
-
-// A renderer and the terminal it draws on.
+// A renderer and the terminal it draws on, played by our emulator and, where it
+// plays that terminal too, by libvterm.
 struct Player {
-  explicit Player(const Variant& v) : variant(v), renderer(v.caps()), terminal(v.quirks) {}
+  explicit Player(const Variant& v) : variant(v.make()), renderer(variant.caps), terminal(variant.quirks) {
+    if (vt::Libvterm::plays(variant.quirks)) libvterm.emplace();
+  }
+
+  void feed(std::string_view bytes) {
+    terminal.feed(bytes);
+    if (libvterm) libvterm->feed(bytes);
+  }
 
   std::string show(const Screen& screen) {
     std::string bytes = renderer.update(screen);
-    terminal.feed(bytes);
+    feed(bytes);
     return bytes;
   }
 
-  // Whether the terminal shows the screen: its cells, the cursor where the screen has it
-  // and as visible, and under a visible cursor even a blank's foreground, which the
-  // cursor takes on.
   testing::AssertionResult shows(const Screen& screen) const {
-    const std::string difference = terminal.difference(screen);
-    if (!difference.empty() &&
-        !(variant.last_cell_unwritable && difference.starts_with("column 80, row 25:")))
-      return testing::AssertionFailure() << difference;
-    if (terminal.cursor_visible() != screen.cursor_visible())
-      return testing::AssertionFailure()
-             << "cursor visible " << terminal.cursor_visible() << ", should be " << screen.cursor_visible();
-    if (!screen.cursor_visible()) return testing::AssertionSuccess();
-    const int column = screen.cursor_column(), row = screen.cursor_row();
-    if (terminal.cursor_column() != column || terminal.cursor_row() != row)
-      return testing::AssertionFailure()
-             << "cursor at " << terminal.cursor_column() << "," << terminal.cursor_row() << ", should be at "
-             << column << "," << row;
-    const console::Cell& want = screen.cell(column, row);
-    if (blank_byte(want.ch) && !terminal.monochrome() &&
-        !(variant.last_cell_unwritable && column == kColumns && row == kRows)) {
-      const bench::Terminal::Cell& got = terminal.cell(column, row);
-      int fg = got.fg < 0 ? 7 : got.fg;
-      if (got.bold && fg < 8) fg += 8;
-      if (fg != ansi_colour(want.attr & 15))
-        return testing::AssertionFailure() << "the blank under the cursor has foreground " << fg
-                                           << ", should be " << ansi_colour(want.attr & 15);
+    const std::string difference = variants::difference(variant, terminal.shown(), screen);
+    if (!difference.empty()) return testing::AssertionFailure() << difference;
+    if (libvterm) {
+      const std::string judged = variants::difference(variant, libvterm->shown(), screen);
+      if (!judged.empty()) return testing::AssertionFailure() << "libvterm: " << judged;
     }
     return testing::AssertionSuccess();
   }
 
-  const Variant& variant;
+  const variants::Variant variant;
   Renderer renderer;
-  bench::Terminal terminal;
+  vt::Terminal terminal;
+  std::optional<vt::Libvterm> libvterm;
 };
 
 // ---- Random screens ----
@@ -361,10 +322,10 @@ void play(const Variant& variant, Interruption interruption, unsigned seed) {
   for (int step = 0; step < kSteps; ++step) {
     for (int ops = scribbler.pick(1, 3); ops > 0; --ops) scribbler.step(screen);
     if (interruption == Interruption::Forget && scribbler.chance(15)) {
-      player.terminal.feed(scribbler.junk());
+      player.feed(scribbler.junk());
       player.renderer.forget();
     } else if (interruption == Interruption::Message && scribbler.chance(15)) {
-      player.terminal.feed(player.renderer.message("The terminal is too small", 28, 13));
+      player.feed(player.renderer.message("The terminal is too small", 28, 13));
     }
     const std::string sent = player.show(screen);
     ASSERT_TRUE(player.shows(screen)) << "seed " << seed << ", step " << step << ", sent " << spelled(sent);
@@ -397,26 +358,26 @@ TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterAMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(variants()),
+INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(all_variants()),
                          [](const testing::TestParamInfo<Variant>& info) {
                            return std::string(info.param.name);
                          });
 
 // The emulator must play the terminals the variants describe, or their runs prove nothing.
 TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
-  bench::Terminal eager({.wraps_at_once = true});
+  vt::Terminal eager({.wraps_at_once = true});
   eager.feed("\x1b[25;80Hx");
   EXPECT_EQ(eager.cell(80, 24).ch, U'x') << "the last cell scrolls the screen";
   eager.feed("\x1b[?7l\x1b[25;80Hy\x1b[?7h");
   EXPECT_EQ(eager.cell(80, 25).ch, U'y') << "without margins it stays";
 
-  bench::Terminal plain({.erase_uses_background = false});
+  vt::Terminal plain({.erase_uses_background = false});
   plain.feed("\x1b[44m\x1b[H\x1b[2J\x1b[3;1H\x1b[K\x1b[4;1H\x1b[5X");
   EXPECT_EQ(plain.cell(1, 1).bg, -1);
   EXPECT_EQ(plain.cell(80, 3).bg, -1);
   EXPECT_EQ(plain.cell(3, 4).bg, -1);
 
-  bench::Terminal xterm;
+  vt::Terminal xterm;
   xterm.feed("\x1b[44m\x1b[3;1H\x1b[K\x1b[?25l\x1b[9;7H");
   EXPECT_EQ(xterm.cell(80, 3).bg, 4);
   EXPECT_FALSE(xterm.cursor_visible());
@@ -426,7 +387,7 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   EXPECT_TRUE(xterm.cursor_visible());
   EXPECT_EQ(xterm.cursor_column(), 12);
 
-  bench::Terminal ansi(bench::Terminal::quirks_of("ansi"));
+  vt::Terminal ansi(vt::Terminal::quirks_of("ansi"));
   ansi.feed("\x1b[24;1Hq\x1b[?7l\x1b[25;80Hx");
   EXPECT_EQ(ansi.cell(1, 23).ch, U'q') << "its margins cannot be switched off";
   EXPECT_EQ(ansi.cell(80, 24).ch, U'x');
@@ -438,12 +399,44 @@ TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {
   EXPECT_EQ(ansi.cell(79, 25).ch, U'c') << "so does insert mode";
   EXPECT_EQ(ansi.cell(80, 25).ch, U'd');
 
-  bench::Terminal mono(bench::Terminal::quirks_of("vt220"));
+  vt::Terminal mono(vt::Terminal::quirks_of("vt220"));
   mono.feed("\x1b[31;44;7mr\x1b[0;1;93mb");
   EXPECT_EQ(mono.cell(1, 1).fg, -1) << "no colours";
   EXPECT_EQ(mono.cell(1, 1).bg, -1);
   EXPECT_TRUE(mono.cell(1, 1).reverse);
   EXPECT_TRUE(mono.cell(2, 1).bold);
+}
+
+// libvterm judges only where it plays what the variant describes, and it must see
+// what our emulator sees there.
+TEST(RendererEmulator, LibvtermPlaysTheTerminalsItJudges) {
+  vt::Libvterm libvterm;
+  libvterm.feed("\x1b[44m\x1b[H\x1b[2J\x1b[3;1H\x1b[93;41mab\x1b[K\x1b[1;33m\x1b[4;2H\x1b[3X");
+  vt::Shown shown = libvterm.shown();
+  EXPECT_EQ(shown.cell(1, 1).bg, 4) << "erased with the background";
+  EXPECT_EQ(shown.cell(80, 3).bg, 1);
+  EXPECT_EQ(shown.cell(2, 3).ch, U'b');
+  EXPECT_EQ(shown.cell(2, 3).fg, 11);
+  EXPECT_EQ(shown.cell(4, 4).bg, 1);
+  EXPECT_EQ(shown.cursor_column, 2);
+  EXPECT_EQ(shown.cursor_row, 4);
+  EXPECT_TRUE(shown.cursor_visible);
+  libvterm.feed("\x1b[?25l\x1b[1;1H\xd0\x94\x1b[0m\x1b[25;80Hz");
+  shown = libvterm.shown();
+  EXPECT_FALSE(shown.cursor_visible);
+  EXPECT_EQ(shown.cell(1, 1).ch, U'Д');
+  EXPECT_TRUE(shown.cell(1, 1).bold);
+  EXPECT_EQ(shown.cell(80, 25).ch, U'z') << "the wrap waits for the next character";
+  EXPECT_EQ(shown.cell(80, 25).bg, -1);
+
+  for (const Variant& v : all_variants()) {
+    const variants::Variant variant = v.make();
+    const bool libvterm_judges = vt::Libvterm::plays(variant.quirks);
+    EXPECT_EQ(libvterm_judges, std::string_view(v.name) == "xterm" || std::string_view(v.name) == "eight_colours" ||
+                                   std::string_view(v.name) == "without_erases_and_steps" ||
+                                   std::string_view(v.name) == "plain_reset")
+        << v.name;
+  }
 }
 
 // ---- Scripted steps around the cursor ----
@@ -501,7 +494,7 @@ const StepsCase kStepsCases[] = {
 class RendererSteps : public testing::TestWithParam<StepsCase> {};
 
 TEST_P(RendererSteps, ShowTheCellUnderTheCursorExactly) {
-  Player player(variants().front());
+  Player player(all_variants().front());
   Screen screen;
   for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
     GetParam().steps[i](screen);
@@ -518,11 +511,11 @@ enum class CapsKind { Xterm, Eight, None, Ansi, AnsiInsertMode, NoCorner };
 
 TerminalCaps caps_of(CapsKind kind) {
   switch (kind) {
-    case CapsKind::Eight: return eight_colours();
-    case CapsKind::None: return monochrome();
-    case CapsKind::Ansi: return ansi_like(false);
-    case CapsKind::AnsiInsertMode: return ansi_like(true);
-    case CapsKind::NoCorner: return last_cell_scrolls(false);
+    case CapsKind::Eight: return eight_colours().caps;
+    case CapsKind::None: return monochrome().caps;
+    case CapsKind::Ansi: return ansi_like(false).caps;
+    case CapsKind::AnsiInsertMode: return ansi_like(true).caps;
+    case CapsKind::NoCorner: return last_cell_scrolls(false).caps;
     default: return console::xterm_caps();
   }
 }
@@ -720,7 +713,7 @@ TEST(RendererBytes, AMessageClearsAndTheNextUpdateDrawsEverything) {
   screen.textbackground(1);
   screen.clrscr();
   screen.write("Данные"_cp866);
-  bench::Terminal terminal;
+  vt::Terminal terminal;
   terminal.feed(renderer.update(screen));
   const std::string message = renderer.message("Too small", 36, 13);
   EXPECT_EQ(spelled(message), spelled("\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[13;36HToo small"));
@@ -812,11 +805,11 @@ TEST_P(RendererCost, StaysNearTheLeastItCouldBe) {
   GetParam().change(after);
 
   Renderer renderer(console::xterm_caps());
-  bench::Terminal terminal;
+  vt::Terminal terminal;
   terminal.feed(renderer.update(before));
-  bench::Pen pen;
-  bench::lower_bound(nullptr, before, pen);
-  const std::size_t least = bench::lower_bound(&before, after, pen);
+  vt::Pen pen;
+  vt::lower_bound(nullptr, before, pen);
+  const std::size_t least = vt::lower_bound(&before, after, pen);
   ASSERT_GT(least, 0u);
   const std::string sent = renderer.update(after);
   terminal.feed(sent);
@@ -858,10 +851,10 @@ std::array<std::string, 256> utf8_glyphs() {
 
 // A row as a monochrome terminal shows it: r reversed, n normal; capitals where a
 // character (not a blank) is bold.
-std::string looks(const bench::Terminal& t, int row) {
+std::string looks(const vt::Terminal& t, int row) {
   std::string out;
   for (int column = 1; column <= kColumns; ++column) {
-    const bench::Terminal::Cell& c = t.cell(column, row);
+    const vt::Terminal::Cell& c = t.cell(column, row);
     const char letter = c.reverse ? 'r' : 'n';
     out += c.bold && c.ch != U' ' ? static_cast<char>(letter - 'a' + 'A') : letter;
   }
@@ -874,7 +867,7 @@ TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
   const descriptions::Loaded vt220("vt220");
   ASSERT_TRUE(vt220.ok());
   Renderer renderer(console::load_caps(utf8_glyphs()));
-  bench::Terminal terminal(bench::Terminal::quirks_of("vt220"));
+  vt::Terminal terminal(vt::Terminal::quirks_of("vt220"));
   const std::vector<Screen> screens = program_screens();
   for (const Screen& s : screens) {
     terminal.feed(renderer.update(s));
@@ -906,14 +899,14 @@ TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
 // does (setf).
 struct LastCellCase {
   const char* name;  // the terminal's, as TERM gives it
-  bench::Terminal::Quirks quirks;
+  vt::Terminal::Quirks quirks;
   bool corner_drawn;
 };
 
 void PrintTo(const LastCellCase& c, std::ostream* os) { *os << c.name; }
 
 const LastCellCase kLastCellCases[] = {
-    {"ansi", bench::Terminal::quirks_of("ansi"), true},
+    {"ansi", vt::Terminal::quirks_of("ansi"), true},
     {"cons25", {.erase_uses_background = true, .wraps_at_once = true, .fixed_margins = true}, true},
     {"pcansi", {.erase_uses_background = false, .wraps_at_once = true, .fixed_margins = true}, false},
     {"qansi", {.erase_uses_background = false, .wraps_at_once = true}, true},
@@ -928,7 +921,7 @@ TEST_P(RendererOnLastCellScrolling, DrawsEveryScreenWithoutScrolling) {
   const TerminalCaps caps = console::load_caps(utf8_glyphs());
   ASSERT_TRUE(caps.last_cell_scrolls);
   Renderer renderer(caps);
-  bench::Terminal terminal(c.quirks);
+  vt::Terminal terminal(c.quirks);
   const std::vector<Screen> screens = program_screens();
   for (std::size_t i = 0; i < screens.size(); ++i) {
     terminal.feed(renderer.update(screens[i]));

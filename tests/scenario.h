@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
 #include "shell/shell.h"
+#include "tests/support/headless.h"
 
 namespace scenario {
 

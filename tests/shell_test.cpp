@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/headless.h"
 #include "scenario.h"
+#include "tests/support/headless.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "console/backend.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "tests/support/vt.h"
 
 namespace {
 
@@ -243,55 +244,6 @@ TEST(Terminal, TheControllingTerminalIsTheConsoleInRawMode) {
   EXPECT_GT(run.output().rfind("\x1b[?1049l"), run.output().find("screen"));
 }
 
-}  // namespace
-
-namespace {
-
-// Where the terminal's cursor stands after `out`: row and column from 1. Knows the
-// moves a cursor-addressing terminal is sent; other sequences do not move it.
-std::pair<int, int> cursor_after(const std::string& out) {
-  int row = 1, column = 1;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
-      std::size_t j = i + 2;
-      std::vector<int> n{0};
-      bool private_mode = false;
-      for (; j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7e); ++j) {
-        if (out[j] == ';') n.push_back(0);
-        else if (out[j] >= '0' && out[j] <= '9') n.back() = n.back() * 10 + (out[j] - '0');
-        else private_mode = true;
-      }
-      if (j >= out.size()) break;
-      const int a = n[0] ? n[0] : 1, b = n.size() > 1 && n[1] ? n[1] : 1;
-      if (!private_mode) {
-        switch (out[j]) {
-          case 'H': row = a, column = b; break;
-          case 'd': row = a; break;
-          case 'G': case '`': column = a; break;
-          case 'A': row -= a; break;
-          case 'B': row += a; break;
-          case 'C': column += a; break;
-          case 'D': column -= a; break;
-          default: break;
-        }
-      }
-      i = j;
-    } else if (c == 0x1b) {
-      i += 2;  // a two-byte escape such as a character set choice
-    } else if (c == '\b') {
-      column = std::max(1, column - 1);
-    } else if (c == '\r') {
-      column = 1;
-    } else if (c == '\n') {
-      ++row;
-    } else if (c >= 0x20 && (c & 0xC0) != 0x80) {
-      column = std::min(80, column + 1);  // one cell per character
-    }
-  }
-  return {row, column};
-}
-
 TEST(Terminal, CursorAndBellReachTheTerminal) {
   PtyRun run([](console::Backend& b, const console::Screen& shown, int) {
     console::Screen s = shown;
@@ -311,7 +263,10 @@ TEST(Terminal, CursorAndBellReachTheTerminal) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << "one bell";
   const std::size_t shown = out.find("\x1b[?25h", hidden);
   ASSERT_NE(shown, std::string::npos) << "cursor not shown";
-  EXPECT_EQ(cursor_after(out.substr(0, shown)), std::make_pair(3, 5)) << "row and column";
+  vt::Terminal terminal;
+  terminal.feed(out.substr(0, shown));
+  EXPECT_EQ(std::make_pair(terminal.cursor_row(), terminal.cursor_column()), std::make_pair(3, 5))
+      << "row and column";
 }
 
 TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {

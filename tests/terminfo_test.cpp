@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/vt.h"
 #include "console/renderer.h"
 #include "console/screen.h"
+#include "tests/support/vt.h"
 
 // Last: it defines lower-case macros such as `lines`.
 #include <curses.h>
@@ -608,7 +608,7 @@ TEST(Padding, PadBytesFollowEachStringSentOnce) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), 10 * count(move) + 21 * count(erase) + 10 * count(reset));
   EXPECT_EQ(out.find("$<"), std::string::npos);
   // And the pad bytes leave the screen as it must be.
-  bench::Terminal terminal;
+  vt::Terminal terminal;
   terminal.feed(out);
   EXPECT_EQ(terminal.difference(screen), "");
 }

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Right, Right, Enter opens the about box; two keys lead back to the menu.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 wait_still '< Enter >'

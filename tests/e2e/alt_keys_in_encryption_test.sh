@@ -2,7 +2,7 @@
 # In the encryption stage Alt with a letter is one extended key, as on a PC: it shows
 # two numbers, 0 and its code's, and the dialog goes on. So do Shift-Tab and the
 # modified arrows; Ctrl-J is 10, with no 0 before it.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color

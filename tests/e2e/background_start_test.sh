@@ -2,7 +2,7 @@
 # Started as a background job, the program paints nothing until it is brought to
 # the foreground: it stops as a background job does when it touches the terminal,
 # or, where that stop is ignored too, waits without spinning for the shell's fg.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # The wrapper starts the program in the background (its pid in $WORK/bgpid) and,
 # once $WORK/go appears, gives it the terminal and continues it, as a shell's fg

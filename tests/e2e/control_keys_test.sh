@@ -1,7 +1,7 @@
 #!/bin/bash
 # Ctrl-C, Ctrl-Z, Ctrl-\, Ctrl-S and Ctrl-Q are keys: nothing is interrupted,
 # stopped or frozen, and the menu ignores them like any other key.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 wait_still '< Enter >'

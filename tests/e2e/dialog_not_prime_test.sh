@@ -2,7 +2,7 @@
 # A pair that is not prime gets its notice and one key, then both numbers are asked
 # again; 3 and 11 then give the key, the cipher numbers worked out by hand, and
 # enough of them to scroll the box.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Both numbers piped in on standard input: the dialog goes straight to the key line
 # with nothing typed; once the pipe has ended, a later dialog closes at its first read.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane_redirected '< <(printf "3\n11\n")'

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Standard output sent to a file: the dialog's texts go there, none on the screen, and
 # the file, block-buffered, is written whole at the normal end.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 out="$WORK/out.txt"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A whole data dialog typed at the terminal: the box, two primes, the key line, the
 # cipher numbers of typed keys, Esc, and the run item's page reachable afterwards.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Each signal that ends the program by default still ends it by that signal, with
 # the terminal given back first.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 for case in TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142 XFSZ:153 \
   TRAP:133 IO:157 PWR:158 STKFLT:144 RTMIN:162 RTMAX:192; do

@@ -4,7 +4,7 @@
 # item and the terminal given back. Eight-colour terminals show the same colours,
 # the C locale still gets UTF-8 (never blanks), and redirected standard streams
 # leave the screen and keys on the terminal.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # name | TERM | env for the program | standard streams redirected | second screen
 cases=(

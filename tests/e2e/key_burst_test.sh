@@ -3,7 +3,7 @@
 # keeps answering and its screen stays its own. At the menu no Enter is sent (nor
 # an Esc, which with the bytes after it could make one); while encrypting no Esc,
 # so that the stage is not left.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 RANDOM=${VEMO_SEED:-4242}
 echo "seed ${VEMO_SEED:-4242}"

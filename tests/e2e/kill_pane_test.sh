@@ -4,7 +4,7 @@
 # while the too-small notice stands and while stopped; also when it was started
 # with SIGHUP ignored (as nohup starts it), when only the vanished terminal can
 # tell it to end.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 kill_and_check() {  # what
   local pid

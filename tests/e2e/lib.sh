@@ -1,9 +1,10 @@
 # Shared helpers for the end-to-end tests: the built program in a private tmux
 # server, in one pane of 80x25, read back with capture-pane.
-# Usage from a test: source lib.sh "$prog"
+# Usage from a test: source lib.sh "$prog" "$capture_cells"
 set -euo pipefail
 
 PROG=$(realpath "$1")
+CELLS=${2:+$(realpath "$2")}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vemo-e2e.XXXXXX")
 SOCKET="vemo-$$"
 LAST=""
@@ -165,54 +166,17 @@ expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# Reads captured rows with their SGR escapes and prints one word a cell: "fg/bg"
-# with ANSI colour numbers (0-15) or d for the terminal's default; with "visible",
-# a cell's background alone when it is blank, else its character, b when bold, and
-# fg/bg.
-sgr_cells() {  # [visible|blanks]
-  local mode=${1:-colours} fg=d bg=d bold="" line tok out p params i j ch
-  while IFS= read -r line; do
-    out=""
-    while IFS= read -r tok; do
-      if [[ $tok == $'\e['*m ]]; then
-        params=${tok:2:${#tok}-3}
-        IFS=';' read -ra p <<<"${params:-0}"
-        for ((i = 0; i < ${#p[@]}; i++)); do
-          case ${p[i]:-0} in
-            0) fg=d bg=d bold="" ;;
-            1) bold=b ;;
-            22) bold="" ;;
-            3[0-7]) fg=$((p[i] - 30)) ;;
-            9[0-7]) fg=$((p[i] - 90 + 8)) ;;
-            39) fg=d ;;
-            4[0-7]) bg=$((p[i] - 40)) ;;
-            10[0-7]) bg=$((p[i] - 100 + 8)) ;;
-            49) bg=d ;;
-            38) fg=${p[i + 2]}; i=$((i + 2)) ;;
-            48) bg=${p[i + 2]}; i=$((i + 2)) ;;
-          esac
-        done
-        continue
-      fi
-      for ((j = 0; j < ${#tok}; j++)); do
-        ch=${tok:j:1}
-        if [ "$mode" = blanks ] && [ "$ch" = " " ]; then
-          out+="_/$bg "
-        elif [ "$mode" != visible ]; then
-          out+="$fg/$bg "
-        elif [ "$ch" = " " ]; then
-          out+="$bg "
-        else
-          out+="$ch$bold$fg/$bg "
-        fi
-      done
-    done < <(printf '%s\n' "$line" | sed 's/\x1b\[[0-9;]*m/\n&\n/g')
-    printf '%s\n' "${out% }"
-  done
+# Reads captured rows with their colour escapes through the terminal emulator and
+# prints one word a cell: "fg/bg" with ANSI colour numbers (0-15) or d for the
+# terminal's default; with "blanks", _/bg for a blank; with "visible", a blank's
+# background alone, else its character, b when bold, and fg/bg.
+read_cells() {  # [visible|blanks]
+  [ -n "$CELLS" ] || fail "reading colours needs capture_cells, the second argument of lib.sh"
+  "$CELLS" "$@"
 }
 
 # The pane's colours, one line a row, one fg/bg word a cell. Trailing blanks are not listed.
-pane_cells() { capture -e | sgr_cells; }
+pane_cells() { capture -e | read_cells; }
 
 # Runs of equal colours in each row: count:fg/bg. The foreground of a blank cannot
 # be seen (and terminals erase blanks with none), so a blank joins the run of its
@@ -221,7 +185,7 @@ pane_cells() { capture -e | sgr_cells; }
 colour_runs() {
   local mode=${1:-} line word fg bg run_fg run_bg n out
   run_word() { if [ "$mode" = bg ]; then echo "$n:$run_bg"; else echo "$n:$run_fg/$run_bg"; fi; }
-  capture -e | sgr_cells blanks | while IFS= read -r line; do
+  capture -e | read_cells blanks | while IFS= read -r line; do
     out="" run_fg="" run_bg="" n=0
     for word in $line; do
       fg=${word%/*} bg=${word#*/}
@@ -326,7 +290,7 @@ wait_text_within() {
 # What can be seen of the pane, one line a row: each cell as its background, and
 # for a cell that is not blank its character and foreground too (a blank's
 # foreground cannot be seen, and terminals erase with none). Trailing cells kept.
-visible_screen() { tm capture-pane -p -e -N -t e2e | sgr_cells visible; }
+visible_screen() { tm capture-pane -p -e -N -t e2e | read_cells visible; }
 
 # Ends the tmux server and takes a socket of a new name for the next start_pane:
 # a server still on its way out must not take the next session's commands.

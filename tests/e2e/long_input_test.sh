@@ -3,7 +3,7 @@
 # of digits, a number then 200 MB of blanks, and 200 MB of letters (no number, so
 # its line is dropped). The dialog reads through each in bounded memory and time,
 # then, with the input at its end, closes with the data still missing.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 size=200000000
 # Sanitizers shadow memory and keep freed blocks: only the growth counts there.

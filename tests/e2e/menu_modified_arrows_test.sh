@@ -1,7 +1,7 @@
 #!/bin/bash
 # In the menu only Left and Right move the highlight, with Shift too (a PC gives the
 # same codes); Ctrl and Alt with them give other codes, which the menu ignores.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
 start_pane xterm-256color

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Where the program cannot draw its screen it says so in one line on standard
 # error, ends with status 1 and leaves the terminal alone.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # Starts the pane with TERM=$1 and expects it refused: status 1, one line on
 # standard error, the terminal untouched. $2 names the case in messages.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Resized to 60x20 and back while keys are being encrypted: the notice while it is
 # too small, then the dialog as it was, cursor and all, and the encryption goes on.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 open_dialog

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A terminal too small for the screen shows a notice instead and drops the keys
 # typed meanwhile; back at 80x25 the screen returns as it was.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 wait_still '< Enter >'

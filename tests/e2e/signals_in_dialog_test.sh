@@ -3,7 +3,7 @@
 # after the key line and in the encryption stage. The ending ones end the program
 # by that signal with the terminal given back; a stop gives the terminal back and
 # the dialog goes on where it was.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 fresh_pane() {
   new_server

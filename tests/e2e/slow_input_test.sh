@@ -2,7 +2,7 @@
 # Standard input a pipe with nothing in it yet: while the dialog waits on it, a
 # stop, a resize and a vanished terminal are each dealt with at once, as at a key
 # wait; the numbers arriving later are read as usual.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 mkfifo "$WORK/in"
 to_dialog() {

@@ -3,7 +3,7 @@
 # signal still ends the program within a short bound, with the modes given back,
 # also when a second signal comes during the restore. (The strings that leave the
 # program's screen cannot reach such a terminal in time.)
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 flow() {  # TCOOFF or TCOON, on the pane's terminal from the program's side
   perl -MPOSIX -e 'open(my $t, "+<", $ARGV[0]) or die "$ARGV[0]: $!";

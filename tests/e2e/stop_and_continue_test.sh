@@ -1,7 +1,7 @@
 #!/bin/bash
 # SIGTSTP gives the terminal back while stopped; on continuing the screen is
 # painted whole again and the keys work. Likewise after SIGSTOP from outside.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 wait_still '< Enter >'

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Stopped while the too-small notice stands: continued, the notice again, then
 # the whole screen once the terminal fits.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane xterm-256color
 wait_still '< Enter >'

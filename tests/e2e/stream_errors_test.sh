@@ -4,7 +4,7 @@
 # with SIGPIPE as it comes, ends by it).
 # A non-blocking pipe that fills loses nothing; closed standard descriptors are
 # opened on /dev/null before anything else.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # One dialog with the numbers typed, its key line and prompt written to standard
 # output, then the exit item.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # TERM=linux: eight colours, so a bright foreground is bold on its dark colour.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 start_pane linux
 open_dialog

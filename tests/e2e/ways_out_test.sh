@@ -2,7 +2,7 @@
 # Ctrl-C leaves from every wait that is not a key wait: the too-small notice, a
 # silent pipe on standard input, an endless line being skipped. Each time the
 # program ends as SIGINT ends it, with the terminal given back.
-source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/lib.sh" "$@"
 
 # The program starts only once $WORK/go appears, so the pane can be sized first.
 start_held() {  # redirection for the program

@@ -1,9 +1,11 @@
 // Arbitrary sequences of screen operations: the window stays on the screen, the
 // cursor inside the window, and writes never touch a cell outside the window.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/screen.h"
+#include "screen_ops.h"
 
 namespace {
 
@@ -33,38 +35,15 @@ bool outside_unchanged(const console::Screen& before, const console::Screen& aft
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console::Screen s;
-  std::size_t i = 0;
-  auto next = [&]() -> int { return i < size ? static_cast<std::int8_t>(data[i++]) : 0; };
-  while (i < size) {
-    const int op = static_cast<std::uint8_t>(next()) % 7;
-    switch (op) {
-      case 0: {
-        const int l = next(), t = next(), r = next(), b = next();
-        s.window(l, t, r, b);
-        break;
-      }
-      case 1:
-        s.clrscr();
-        break;
-      case 2: {
-        const int x = next(), y = next();
-        s.gotoxy(x, y);
-        break;
-      }
-      case 3:
-        s.textcolor(next());
-        break;
-      case 4:
-        s.textbackground(next());
-        break;
-      default: {
-        // A run of bytes written as cputs writes them.
-        const console::Screen before = s;
-        const int n = static_cast<std::uint8_t>(next()) % 200;
-        for (int k = 0; k < n && i < size; ++k) s.put(static_cast<unsigned char>(next()));
-        check(outside_unchanged(before, s));
-        break;
-      }
+  fuzz::Input in(data, size);
+  while (in.more()) {
+    const int op = std::min(in.byte() % 7, static_cast<int>(fuzz::kWrite));
+    if (op == fuzz::kWrite) {
+      const console::Screen before = s;
+      fuzz::screen_op(s, op, in, fuzz::Args::Signed, 200);
+      check(outside_unchanged(before, s));
+    } else {
+      fuzz::screen_op(s, op, in, fuzz::Args::Signed, 200);
     }
     check_inside(s);
   }

@@ -1,4 +1,4 @@
-#include "console/headless.h"
+#include "tests/support/headless.h"
 
 #include <fcntl.h>
 #include <unistd.h>

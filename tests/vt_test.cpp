@@ -1,4 +1,4 @@
-#include "bench/vt.h"
+#include "tests/support/vt.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using bench::Terminal;
+using vt::Terminal;
 using namespace console::literals;
 
 std::string text(const Terminal& t, int row, int from, int to) {
@@ -58,6 +58,14 @@ TEST(Terminal, ReadsUtf8RepeatsAndLineGraphicsAcrossFeeds) {
   const std::string bytes = "Д░\x1b[2ba\x1b(0q\x1b(Bq";
   for (char c : bytes) t.feed(std::string(1, c));  // one byte at a time
   EXPECT_EQ(text(t, 1, 1, 7), "Д░░░a─q");
+}
+
+// A broken character shows as U+FFFD, and the byte that broke it is read as itself.
+TEST(Terminal, ShowsBrokenUtf8AsOneReplacementEach) {
+  Terminal t;
+  t.feed("\xd0" "a\xd0\x1b[1;5Hb\xe2\x96\xd0\x94\xff");
+  EXPECT_EQ(text(t, 1, 1, 7), "\uFFFDa\uFFFD b\uFFFDД");
+  EXPECT_EQ(text(t, 1, 8, 8), "\uFFFD");
 }
 
 TEST(Terminal, ScrollsInsideItsRegion) {

@@ -1,8 +1,9 @@
-#include "bench/cost.h"
+#include "tests/support/cost.h"
 
 #include "console/cp866.h"
+#include "console/renderer.h"
 
-namespace bench {
+namespace vt {
 
 namespace {
 
@@ -12,13 +13,10 @@ std::size_t digits(int n) {
   return count;
 }
 
-bool is_blank(unsigned char ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+using console::is_blank;
 
-// The terminal's colour numbers: the PC has red and blue the other way round.
-int ansi_colour(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
-int fg_of(const console::Cell& c) { return ansi_colour(c.attr & 0x0F); }
-int bg_of(const console::Cell& c) { return ansi_colour((c.attr >> 4) & 7); }
+int fg_of(const console::Cell& c) { return console::ansi_colour(c.attr & 0x0F); }
+int bg_of(const console::Cell& c) { return console::ansi_colour((c.attr >> 4) & 7); }
 int blink_of(const console::Cell& c) { return (c.attr >> 7) & 1; }
 
 std::size_t cell_bytes(const console::Cell& c) { return console::to_utf8(console::kCp866[c.ch]).size(); }
@@ -88,4 +86,4 @@ std::size_t full_repaint(const console::Screen& screen) {
   return bytes;
 }
 
-}  // namespace bench
+}  // namespace vt

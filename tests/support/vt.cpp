@@ -1,12 +1,14 @@
-#include "bench/vt.h"
+#include "tests/support/vt.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "console/cp866.h"
+#include "console/renderer.h"
+#include "console/utf8.h"
 
-namespace bench {
+namespace vt {
 
 namespace {
 
@@ -46,10 +48,6 @@ char32_t line_graphic(char32_t c) {
   }
 }
 
-bool is_blank(char32_t c) { return c == ' ' || c == 0xA0; }
-
-int ansi_colour(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
-
 std::vector<int> split(const std::string& params) {
   std::vector<int> out;
   int value = -1;
@@ -63,6 +61,46 @@ std::vector<int> split(const std::string& params) {
   }
   out.push_back(value);
   return out;
+}
+
+// Empty when `got` shows the PC cell `want`, else what it shows and should.
+std::string cell_difference(const console::Cell& want, const Cell& got, bool monochrome) {
+  const char32_t want_ch = console::kCp866[want.ch];
+  const bool blank = console::is_blank(want.ch);
+  const bool same_ch = blank ? console::is_blank_glyph(got.ch) : got.ch == want_ch;
+  const bool blink = (want.attr & 0x80) != 0;
+  std::string shows, should;
+  if (monochrome) {
+    const bool reverse = ((want.attr >> 4) & 7) == 7, bold = (want.attr & 8) != 0;
+    if (same_ch && got.reverse == reverse && (blank || (got.bold == bold && got.blink == blink))) return {};
+    const auto describe = [](bool r, bool b, bool k) {
+      return std::string(r ? " reverse" : "") + (b ? " bold" : "") + (k ? " blink" : "");
+    };
+    shows = describe(got.reverse, got.bold, got.blink);
+    should = describe(reverse, bold, blink);
+  } else {
+    const int want_fg = console::ansi_colour(want.attr & 0x0F), want_bg = console::ansi_colour((want.attr >> 4) & 7);
+    int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
+    if (got.bold && fg < 8) fg += 8;
+    const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
+    if (same_ch && got_bg == want_bg && (blank || (got_fg == want_fg && got.blink == blink))) return {};
+    shows = " colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg);
+    should = " colours " + std::to_string(want_fg) + "/" + std::to_string(want_bg);
+  }
+  return "shows '" + console::to_utf8(got.ch) + "'" + shows + ", should be '" + console::to_utf8(want_ch) + "'" +
+         should;
+}
+
+std::string screen_difference(const std::array<Cell, kColumns * kRows>& cells, bool monochrome,
+                              const console::Screen& screen) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& got = cells[(row - 1) * kColumns + (column - 1)];
+      const std::string d = cell_difference(screen.cell(column, row), got, monochrome);
+      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -80,25 +118,14 @@ int Terminal::param(std::size_t i, int fallback) const {
 
 void Terminal::feed(std::string_view bytes) {
   for (unsigned char b : bytes) {
-    if (state_ == State::Text && utf8_left_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        utf8_ = (utf8_ << 6) | (b & 0x3F);
-        if (--utf8_left_ == 0) print(utf8_);
-        continue;
-      }
-      utf8_left_ = 0;
-      print(0xFFFD);
-    }
+    if (state_ == State::Text && (b >= 0x80 || !utf8_.empty()) && take_utf8(b)) continue;
     if (b == 0x1B) {
       state_ = State::Escape;
       continue;
     }
     switch (state_) {
       case State::Text:
-        if (b >= 0xC0) {
-          utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-          utf8_ = b & (0x3F >> utf8_left_);
-        } else if (b >= 0x20 && b != 0x7F) {
+        if (b >= 0x20 && b != 0x7F) {
           print(line_graphics_ ? line_graphic(b) : b);
         } else if (b == '\r') {
           column_ = 1;
@@ -163,6 +190,18 @@ void Terminal::feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+// Whether `b` went into a character; when it broke one, U+FFFD shows for what came
+// before it, and it is left to be read as itself.
+bool Terminal::take_utf8(unsigned char b) {
+  utf8_ += static_cast<char>(b);
+  const console::Utf8Char c = console::utf8_char(utf8_);
+  if (c.status == console::Utf8Char::Status::NeedMore) return true;
+  const bool broken_by_b = c.status == console::Utf8Char::Status::Invalid && c.length < utf8_.size();
+  print(c.status == console::Utf8Char::Status::Char ? c.ch : 0xFFFD);
+  utf8_.clear();
+  return !broken_by_b || (b >= 0x80 && take_utf8(b));
 }
 
 void Terminal::print(char32_t c) {
@@ -405,42 +444,16 @@ Terminal::Quirks Terminal::quirks_of(std::string_view term) {
   return q;
 }
 
-// Empty when `got` shows the PC cell `want`, else what it shows and should.
-std::string Terminal::cell_difference(const console::Cell& want, const Cell& got) const {
-  const char32_t want_ch = console::kCp866[want.ch];
-  const bool blank = is_blank(want_ch) || want_ch == 0;
-  const bool same_ch = blank ? is_blank(got.ch) : got.ch == want_ch;
-  const bool blink = (want.attr & 0x80) != 0;
-  std::string shows, should;
-  if (quirks_.monochrome) {
-    const bool reverse = ((want.attr >> 4) & 7) == 7, bold = (want.attr & 8) != 0;
-    if (same_ch && got.reverse == reverse && (blank || (got.bold == bold && got.blink == blink))) return {};
-    const auto describe = [](bool r, bool b, bool k) {
-      return std::string(r ? " reverse" : "") + (b ? " bold" : "") + (k ? " blink" : "");
-    };
-    shows = describe(got.reverse, got.bold, got.blink);
-    should = describe(reverse, bold, blink);
-  } else {
-    const int want_fg = ansi_colour(want.attr & 0x0F), want_bg = ansi_colour((want.attr >> 4) & 7);
-    int fg = got.fg < 0 ? 7 : got.fg, bg = got.bg < 0 ? 0 : got.bg;
-    if (got.bold && fg < 8) fg += 8;
-    const int got_fg = got.reverse ? bg : fg, got_bg = got.reverse ? fg : bg;
-    if (same_ch && got_bg == want_bg && (blank || (got_fg == want_fg && got.blink == blink))) return {};
-    shows = " colours " + std::to_string(got_fg) + "/" + std::to_string(got_bg);
-    should = " colours " + std::to_string(want_fg) + "/" + std::to_string(want_bg);
-  }
-  return "shows '" + console::to_utf8(got.ch) + "'" + shows + ", should be '" + console::to_utf8(want_ch) + "'" +
-         should;
+Shown Terminal::shown() const {
+  return {cells_, column_, row_, cursor_visible_, quirks_.monochrome};
 }
 
 std::string Terminal::difference(const console::Screen& screen) const {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const std::string d = cell_difference(screen.cell(column, row), cell(column, row));
-      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
-    }
-  }
-  return {};
+  return screen_difference(cells_, quirks_.monochrome, screen);
 }
 
-}  // namespace bench
+std::string Shown::difference(const console::Screen& screen) const {
+  return screen_difference(cells, monochrome, screen);
+}
+
+}  // namespace vt

@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 
-namespace bench {
+namespace vt {
 
 // The colours the terminal is drawing with: the terminal's own default colours,
 // which are none of the PC's, until something is written. Nothing blinks at first.
@@ -32,4 +32,4 @@ std::size_t lower_bound(const console::Screen* before, const console::Screen& af
 // whole colour pair wherever the attribute differs from the cell before.
 std::size_t full_repaint(const console::Screen& screen);
 
-}  // namespace bench
+}  // namespace vt

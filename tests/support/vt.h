@@ -9,15 +9,29 @@
 
 #include "console/screen.h"
 
-namespace bench {
+namespace vt {
+
+struct Cell {
+  char32_t ch = ' ';
+  int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
+  bool blink = false, reverse = false, bold = false;
+};
+
+// What a terminal shows, this emulator or another: its cells and its cursor.
+struct Shown {
+  std::array<Cell, console::kColumns * console::kRows> cells{};
+  int cursor_column = 1, cursor_row = 1;
+  bool cursor_visible = true;
+  bool monochrome = false;  // shown as a monochrome PC display shows colours
+
+  const Cell& cell(int column, int row) const { return cells[(row - 1) * console::kColumns + (column - 1)]; }
+  // As Terminal::difference.
+  std::string difference(const console::Screen& screen) const;
+};
 
 class Terminal {
  public:
-  struct Cell {
-    char32_t ch = ' ';
-    int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
-    bool blink = false, reverse = false, bold = false;
-  };
+  using Cell = vt::Cell;
 
   // Where other terminals differ from xterm, for renderers that are told so.
   struct Quirks {
@@ -47,10 +61,12 @@ class Terminal {
   std::string difference(const console::Screen& screen) const;
 
   bool monochrome() const { return quirks_.monochrome; }
+  Shown shown() const;
 
  private:
   static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
   void clear_all();
+  bool take_utf8(unsigned char b);
   void print(char32_t c);
   void line_feed();
   void reverse_index();
@@ -61,7 +77,6 @@ class Terminal {
   void sgr();
   int param(std::size_t i, int fallback) const;
   Cell blank() const;
-  std::string cell_difference(const console::Cell& want, const Cell& got) const;
 
   Quirks quirks_;
   std::array<Cell, console::kColumns * console::kRows> cells_{};
@@ -76,8 +91,7 @@ class Terminal {
   enum class State { Text, Escape, Charset, OtherCharset, Csi, String } state_ = State::Text;
   std::string params_;
   bool private_ = false;
-  char32_t utf8_ = 0;
-  int utf8_left_ = 0;
+  std::string utf8_;  // the start of a character
 };
 
-}  // namespace bench
+}  // namespace vt
