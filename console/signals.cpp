@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
+
+#include "console/clock.h"
 
 namespace console::signals {
 
@@ -53,17 +54,11 @@ volatile sig_atomic_t armed = 0;
 int pipe_ends[2] = {-1, -1};
 bool exit_hook = false;
 
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
 // Writes without blocking past the bound: a stalled terminal must not hold the end.
 void write_bounded(int fd, const char* p, std::size_t n) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const long long deadline = now_ms() + kLeaveBoundMs;
+  const long long deadline = monotonic_ms() + kLeaveBoundMs;
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w > 0) {
@@ -72,7 +67,7 @@ void write_bounded(int fd, const char* p, std::size_t n) {
       continue;
     }
     if (w < 0 && errno != EINTR && errno != EAGAIN) break;
-    const long long left = deadline - now_ms();
+    const long long left = deadline - monotonic_ms();
     if (left <= 0) break;
     pollfd out{fd, POLLOUT, 0};
     ::poll(&out, 1, static_cast<int>(left));
@@ -80,17 +75,7 @@ void write_bounded(int fd, const char* p, std::size_t n) {
   if (flags != -1) ::fcntl(fd, F_SETFL, flags);
 }
 
-void on_ending_signal(int sig) {
-  restore();
-  // The handler was reset on entry; the signal, blocked while it runs, now ends
-  // the process by its default action.
-  ::raise(sig);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  std::_Exit(128 + sig);
-}
+void on_ending_signal(int sig) { end_by(sig); }
 
 void on_loop_signal(int sig) {
   const int saved_errno = errno;
@@ -102,12 +87,6 @@ void on_loop_signal(int sig) {
 void restore_at_exit() { restore(); }
 
 }  // namespace
-
-const int* ending_signals(int& count) {
-  if (ending_count == 0) list_ending_signals();
-  count = ending_count;
-  return ending_list;
-}
 
 bool install(int tty_fd, const termios& modes, std::string leave_bytes) {
   if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -151,6 +130,22 @@ void restore() {
     errno = saved_errno;
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void end_by(int sig) {
+  restore();
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  sigaction(sig, &action, nullptr);
+  // Raised while blocked (as in a handler) it waits; unblocked, it ends the process
+  // by its default action.
+  ::raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::_Exit(128 + sig);
 }
 
 void stop() {

@@ -19,6 +19,9 @@ void arm();
 // Safe inside a signal handler and safe to call twice; other signals wait until it
 // is done.
 void restore();
+// Gives the terminal back and ends the process by `sig`, as its default action does.
+// Safe inside a signal handler.
+[[noreturn]] void end_by(int sig);
 // Gives the terminal back and stops the process as SIGTSTP would; returns once it
 // is continued (modes and screen still to set, and arm() to call).
 void stop();
@@ -29,9 +32,5 @@ void uninstall();
 int pipe_fd();
 // The next caught signal (SIGWINCH, SIGTSTP or SIGCONT), or 0 when none waits.
 int next_signal();
-
-// The signals that end the process by default, which are caught so that the
-// terminal is given back first (SIGKILL and SIGSTOP cannot be).
-const int* ending_signals(int& count);
 
 }  // namespace console::signals

@@ -35,11 +35,6 @@ TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strin
       keys_(std::move(keys)),
       renderer_(load_caps(glyphs)),
       enter_(strings_.enter) {
-  keys_.characters = locale_characters();
-  // What the user's Backspace sends is known best by the tty's erase character:
-  // many descriptions say ^H where the emulator sends DEL.
-  const unsigned char erase = tty_->user_modes().c_cc[VERASE];
-  if (erase == 0x08 || erase == 0x7F) keys_.backspace = erase;
   query_size();
 }
 
@@ -97,7 +92,6 @@ void TerminalBackend::resume() {
   signals::arm();
   tty_->enter_program_modes();
   enter_ = strings_.enter;
-  renderer_.forget();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -127,13 +121,6 @@ void TerminalBackend::handle_signals(const Screen& screen) {
   draw(screen);
 }
 
-void TerminalBackend::end_by(int sig) {
-  signals::restore();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-  std::_Exit(128 + sig);
-}
-
 std::unique_ptr<Backend> open_terminal(std::string& error) {
   open_missing_standard_descriptors();
   auto tty = std::make_unique<Tty>();
@@ -150,6 +137,11 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   const std::array<std::string, 256> glyphs = prepare_glyphs();
   // Before the signals are caught: the keys are read in a child that may crash.
   KeyContext keys = read_key_context(term, tty->fd());
+  keys.characters = locale_characters();
+  // What the user's Backspace sends is known best by the tty's erase character:
+  // many descriptions say ^H where the emulator sends DEL.
+  const unsigned char erase = tty->user_modes().c_cc[VERASE];
+  if (erase == 0x08 || erase == 0x7F) keys.backspace = erase;
   // A background job must not paint over the shell that owns the terminal.
   tty->wait_for_foreground(-1);
   if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {

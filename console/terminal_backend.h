@@ -55,7 +55,7 @@ class TerminalBackend final : public Backend {
   int write_stdout(std::string_view bytes) override;
   int open_device() override;
   void close_device(int fd) override;
-  [[noreturn]] void interrupt() override { end_by(SIGINT); }
+  [[noreturn]] void interrupt() override { signals::end_by(SIGINT); }
 
  private:
   enum class Wait { Key, Stream, Signal, Timeout };
@@ -73,7 +73,6 @@ class TerminalBackend final : public Backend {
   void take_typed(short revents, bool watch_interrupt);
   bool holds_interrupt() const;
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
-  [[noreturn]] void end_by(int sig);
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
 

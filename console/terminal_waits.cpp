@@ -5,20 +5,11 @@
 #include <csignal>
 #include <ctime>
 
+#include "console/clock.h"
 #include "console/keys.h"
 #include "console/terminal_backend.h"
 
 namespace console {
-
-namespace {
-
-long long monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-}  // namespace
 
 bool TerminalBackend::holds_interrupt() const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
@@ -33,15 +24,15 @@ bool TerminalBackend::holds_interrupt() const {
 
 // Pre: poll reported the terminal with `revents`.
 void TerminalBackend::take_typed(short revents, bool watch_interrupt) {
-  if ((revents & POLLIN) == 0) end_by(SIGHUP);  // hung up or gone
+  if ((revents & POLLIN) == 0) signals::end_by(SIGHUP);  // hung up or gone
   char buffer[4096];
   const ssize_t got = ::read(tty_->fd(), buffer, sizeof buffer);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (got <= 0) end_by(SIGHUP);
+  if (got <= 0) signals::end_by(SIGHUP);
   pending_.append(buffer, static_cast<std::size_t>(got));
   if (!fits() || watch_interrupt) {
     // Ctrl-C leaves from any wait; keys typed at the notice are not played later.
-    if (holds_interrupt()) end_by(SIGINT);
+    if (holds_interrupt()) signals::end_by(SIGINT);
     if (!fits()) pending_.clear();
   }
 }

@@ -1,7 +1,5 @@
 #include "console/terminfo.h"
 
-#include <vector>
-
 #include <curses.h>
 #include <term.h>
 
@@ -499,11 +497,10 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
   // Without a second screen, a cleared one is better than the program's last picture.
   strings.leave = ready("sgr0", padding) + ready("cnorm", padding) + ready("rmkx", padding) +
                   (leave_screen.empty() ? ready("clear", padding) : leave_screen);
-  strings.height = tigetnum(const_cast<char*>("lines"));
-  strings.width = tigetnum(const_cast<char*>("cols"));
+  strings.height = number("lines");
+  strings.width = number("cols");
   return true;
 }
-
 
 TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   TerminalCaps caps;

@@ -9,10 +9,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "console/clock.h"
 
 namespace console {
 
@@ -142,19 +143,13 @@ std::optional<KeyContext> deserialized(const std::string& in) {
   _exit(0);
 }
 
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
 // What the child sent, when it ended well within the bound.
 std::optional<std::string> receive(pid_t child, int in) {
   std::string got;
-  const long long deadline = now_ms() + 1000;
+  const long long deadline = monotonic_ms() + 1000;
   bool ended = false;
   while (!ended) {
-    const long long left = deadline - now_ms();
+    const long long left = deadline - monotonic_ms();
     pollfd fd{in, POLLIN, 0};
     if (left <= 0 || ::poll(&fd, 1, static_cast<int>(left)) == 0) break;
     char buffer[4096];

@@ -43,10 +43,7 @@ void open_missing_standard_descriptors() {
 }
 
 Tty::~Tty() {
-  if (fd_ >= 0) {
-    ::tcsetattr(fd_, TCSANOW, &user_modes_);
-    ::close(fd_);
-  }
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool Tty::open() {

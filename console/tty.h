@@ -9,8 +9,8 @@ namespace console {
 // opened later lands there and is taken for a standard stream.
 void open_missing_standard_descriptors();
 
-// The controlling terminal, opened for the program alone. Closing it gives the
-// user's modes back.
+// The controlling terminal, opened for the program alone. Its modes are given back
+// by the signals' restore, which runs on every way out.
 class Tty {
  public:
   Tty() = default;

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 
@@ -22,13 +20,6 @@ int io_handle = 0;
 
 namespace {
 
-// Whether io_handle is a descriptor of ours: 0 at start is no descriptor at all.
-bool device_held = false;
-
-void close_device() {
-  if (device_held) console::close_device(io_handle);
-  device_held = false;
-}
 
 // A number for p or q; false when standard input has ended. Text that is not a
 // number reads as 0, which the prime check then turns down.
@@ -60,13 +51,14 @@ void close_dialog() {
 }  // namespace
 
 void InputData(std::int16_t& p, std::int16_t& q, char*&) {
-  close_device();  // so that any number of dialogs hold one descriptor
+  // So that any number of dialogs hold one descriptor. (The console leaves alone
+  // what it did not open: the 0 of the start, a failed open's -1.)
+  console::close_device(io_handle);
   io_handle = console::open_device();
   if (io_handle == -1) {
     console::printf("Oshibka pri otkrutii ystroistva %d", errno);
     return;
   }
-  device_held = true;
 
   console::window(1, 1, 80, 25);
   clrscr();
