@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdint>
 
 #include "console/console.h"
 #include "rsa/arithmetic.h"
@@ -15,7 +14,7 @@ using console::textcolor;
 namespace rsa {
 
 int fl = 0;
-std::int16_t d = 0, e = 0;
+Number d = 0, e = 0;
 int io_handle = 0;
 
 namespace {
@@ -23,7 +22,7 @@ namespace {
 
 // A number for p or q; false when standard input has ended. Text that is not a
 // number reads as 0, which the prime check then turns down.
-bool read_into(std::int16_t& x) {
+bool read_into(Number& x) {
   const ReadResult r = read_number(console::standard_input());
   if (r.status == Read::End) return false;
   x = r.value;
@@ -50,7 +49,7 @@ void close_dialog() {
 
 }  // namespace
 
-void InputData(std::int16_t& p, std::int16_t& q, char*&) {
+void InputData(Number& p, Number& q, char*&) {
   // So that any number of dialogs hold one descriptor. (The console leaves alone
   // what it did not open: the 0 of the start, a failed open's -1.)
   console::close_device(io_handle);
@@ -114,7 +113,7 @@ void InputData(std::int16_t& p, std::int16_t& q, char*&) {
   clrscr();
   gotoxy(3, 2);
   const Key key = derive_key(p, q);
-  const std::int16_t n = key.n;
+  const Number n = key.n;
   d = key.d;
   e = key.e;
   console::printf("n=%d, d=%d, e=%d", n, d, e);
@@ -126,7 +125,7 @@ void InputData(std::int16_t& p, std::int16_t& q, char*&) {
   ch = 0;
   while (ch != 27) {
     ch = console::getch();
-    const std::int16_t kod = cipher(ch, e, n);
+    const Number kod = cipher(ch, e, n);
     console::cprintf("%d ", kod);
   }
 

@@ -2,11 +2,11 @@
 // dialog (and its tests) look at it.
 #pragma once
 
-#include <cstdint>
+#include "rsa/number.h"
 
 namespace rsa {
 
-extern std::int16_t d, e;  // the key numbers of the last dialog
+extern Number d, e;  // the key numbers of the last dialog
 extern int io_handle;      // the console device of the last dialog
 
 }  // namespace rsa

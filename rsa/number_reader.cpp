@@ -1,6 +1,7 @@
 #include "rsa/number_reader.h"
 
 #include <string_view>
+#include <type_traits>
 
 #include "console/streams.h"
 
@@ -10,7 +11,8 @@ static_assert(NumberScanner::kEnd == console::InputStream::kEnd);
 
 namespace {
 
-bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// White space before a number, as the C library counts it in the C locale.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The value of c as a digit of base, or -1.
 int digit(int c, std::uint32_t base) {
@@ -29,7 +31,9 @@ int digit(int c, std::uint32_t base) {
 bool NumberScanner::stop(Read status) {
   const std::uint32_t signed_value = negative_ ? 0u - value_ : value_;
   result_.status = status;
-  result_.value = status == Read::Number ? static_cast<std::int16_t>(signed_value & 0xFFFFu) : 0;
+  // Only the low bits are kept, as a store into the number's type did.
+  using Bits = std::make_unsigned_t<Number>;
+  result_.value = status == Read::Number ? static_cast<Number>(static_cast<Bits>(signed_value)) : 0;
   state_ = State::Done;
   return false;
 }
@@ -38,7 +42,7 @@ bool NumberScanner::offer(int c) {
   switch (state_) {
     case State::Blank:
       if (c == kEnd) return stop(Read::End);
-      if (is_blank(c)) return true;
+      if (is_space(c)) return true;
       if (c == '+' || c == '-') {
         negative_ = c == '-';
         state_ = State::Sign;
@@ -89,7 +93,7 @@ std::size_t NumberScanner::offer_run(std::string_view bytes) {
   const char* p = begin;
   while (p != end) {
     const auto c = static_cast<unsigned char>(*p);
-    if (state_ == State::Blank && (c == ' ' || (c >= '\t' && c <= '\r'))) {
+    if (state_ == State::Blank && is_space(c)) {
       ++p;
     } else if (state_ == State::Digits && base_ == 10 && c >= '0' && c <= '9') {
       value_ = value_ * 10 + (c - '0');

@@ -1,7 +1,7 @@
 // The RSA dialog: two primes in, the key numbers out, then one cipher number a key.
 #pragma once
 
-#include <cstdint>
+#include "rsa/number.h"
 
 namespace rsa {
 
@@ -9,6 +9,6 @@ namespace rsa {
 extern int fl;
 
 // The data command: runs one dialog to its end.
-void InputData(std::int16_t& p, std::int16_t& q, char*& buf);
+void InputData(Number& p, Number& q, char*& buf);
 
 }  // namespace rsa

@@ -1,5 +1,3 @@
-#include <cstdint>
-
 #include "console/console.h"
 #include "rsa/rsa.h"
 #include "shell/menu.h"
@@ -23,7 +21,7 @@ void missing_data_notice() {
 
 // The run page: still under development. Its text is drawn over at once by the
 // caller's backdrop, as it always was.
-void Shifr(std::int16_t&, std::int16_t&, char*&) {
+void Shifr(rsa::Number&, rsa::Number&, char*&) {
   textbackground(15);
   console::clrscr();
   textcolor(1);
@@ -33,12 +31,12 @@ void Shifr(std::int16_t&, std::int16_t&, char*&) {
   textcolor(4);
 }
 
-void run_page(std::int16_t& p, std::int16_t& q, char*& buf) {
-  Window(1);
+void run_page(rsa::Number& p, rsa::Number& q, char*& buf) {
+  Window(kRunPage);
   gotoxy(13, 12);
   textcolor(4);
   Shifr(p, q, buf);
-  Window(0);
+  Window(kAfterCommand);
   console::getch();
 }
 
@@ -72,7 +70,7 @@ void about_box() {
 }  // namespace
 
 void run() {
-  std::int16_t p = 0, q = 0;
+  rsa::Number p = 0, q = 0;
   char storage[128] = {};
   char* buf = storage;
   rsa::fl = 0;
@@ -80,12 +78,12 @@ void run() {
   int Menu_Item = 0;
   console::_setcursortype(0);
   while (Exit == 0) {
-    Window(2);
+    Window(kAtMenu);
     Menu_Item = Menu(Menu_Item);
     switch (Menu_Item) {
       case 0:
         rsa::InputData(p, q, buf);
-        Window(0);
+        Window(kAfterCommand);
         break;
       case 1:
         if (rsa::fl == 0)

@@ -8,22 +8,19 @@ using console::textcolor;
 
 namespace shell {
 
-const char* const MenuItems[4] = {"  Данные  "_cp866, "  Запуск  "_cp866, "  О программе  "_cp866,
-                                  "  Выход  "_cp866};
-
 void Window(int z) {
   textcolor(1);
   textbackground(15);
   console::clrscr();
   for (int row = 1; row <= 24; ++row) {
-    if (z == 1) console::delay(20);
+    if (z == kRunPage) console::delay(20);
     // One character at a time, wrapping at the right edge onto the next row.
     for (int i = 0; i < 80; ++i) cputs("░"_cp866);
   }
-  if (z == 1) return;
+  if (z == kRunPage) return;
   console::gotoxy(2, 25);
   textcolor(4);
-  cputs(z == 2 ? "Выберите пункт меню и нажмите "_cp866 : "Нажмите "_cp866);
+  cputs(z == kAtMenu ? "Выберите пункт меню и нажмите "_cp866 : "Нажмите "_cp866);
   textcolor(1);
   textbackground(15);
   cputs("< Enter >");
@@ -38,9 +35,9 @@ void DrawItem(int Item, int Menu_Item) {
 namespace {
 void draw_bar(int Menu_Item) {
   console::gotoxy(1, 1);
-  for (int i = 0; i < 4; ++i) DrawItem(i, Menu_Item);
+  for (int i = 0; i < kItems; ++i) DrawItem(i, Menu_Item);
   textcolor(7);
-  for (int i = 0; i < 36; ++i) cputs("█"_cp866);
+  for (int i = 0; i < kBarFill; ++i) cputs("█"_cp866);
 }
 }  // namespace
 
@@ -52,9 +49,9 @@ int Menu(int Menu_Item) {
     if (key != 0) continue;
     const int scan = console::getch();
     if (scan == 75) {
-      Menu_Item = Menu_Item == 0 ? 3 : Menu_Item - 1;
+      Menu_Item = Menu_Item == 0 ? kItems - 1 : Menu_Item - 1;
     } else if (scan == 77) {
-      Menu_Item = Menu_Item == 3 ? 0 : Menu_Item + 1;
+      Menu_Item = Menu_Item == kItems - 1 ? 0 : Menu_Item + 1;
     } else {
       continue;
     }

@@ -33,7 +33,7 @@ std::string rest_of(console::InputStream& in) {
 
 struct Expected {
   Read status;
-  std::int16_t value;
+  rsa::Number value;
 };
 
 struct Case {

@@ -8,24 +8,29 @@ namespace {
 
 TEST(IsPrime, Table) {
   // 32749 is the largest 16-bit prime.
-  for (std::int16_t x : {2, 3, 7, 97, 181, 191, 32749}) EXPECT_TRUE(rsa::is_prime(x)) << x;
+  for (rsa::Number x : {2, 3, 7, 97, 181, 191, 32749}) EXPECT_TRUE(rsa::is_prime(x)) << x;
   // 32767 = 7 * 31 * 151 and 32761 = 181 * 181.
-  for (std::int16_t x : {4, 9, 1, 0, -1, -7, -32768, 25, 91, 32767, 32761})
+  for (rsa::Number x : {4, 9, 1, 0, -1, -7, -32768, 25, 91, 32767, 32761})
     EXPECT_FALSE(rsa::is_prime(x)) << x;
 }
 
 TEST(ProductFits, UpTo32767) {
-  EXPECT_TRUE(rsa::product_fits(3, 11));
-  EXPECT_TRUE(rsa::product_fits(181, 181));   // 32761
-  EXPECT_FALSE(rsa::product_fits(181, 191));  // 34571
-  EXPECT_FALSE(rsa::product_fits(32749, 2));
-  EXPECT_TRUE(rsa::product_fits(2, 16381));   // 32762
-  EXPECT_FALSE(rsa::product_fits(2, 16411));  // 32822
+  struct Case {
+    rsa::Number p, q;
+    bool fits;
+  };
+  const Case cases[] = {
+      {3, 11, true},      {181, 181, true},  // 32761
+      {181, 191, false},                     // 34571
+      {32749, 2, false},  {2, 16381, true},  // 32762
+      {2, 16411, false},                     // 32822
+  };
+  for (const Case& c : cases) EXPECT_EQ(rsa::product_fits(c.p, c.q), c.fits) << c.p << " * " << c.q;
 }
 
 TEST(DeriveKey, WorkedValues) {
   struct Case {
-    std::int16_t p, q;
+    rsa::Number p, q;
     rsa::Key key;  // n, n1, d, e
   };
   const Case cases[] = {
@@ -62,7 +67,7 @@ TEST(DeriveKey, DIsTheSmallestNumberCoprimeToN1) {
 TEST(Cipher, Table) {
   struct Case {
     int ch;
-    std::int16_t e, n, kod;
+    rsa::Number e, n, kod;
   };
   const Case cases[] = {
       // The key of 3 and 11.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
 #include "tests/support/headless.h"
 
@@ -25,7 +26,7 @@ inline void run(console::HeadlessBackend& backend) {
 
 // Keys that move the highlight from `from` to `to` with Right and choose it.
 inline void choose(console::HeadlessBackend& b, int from, int to) {
-  for (; from != to; from = (from + 1) % 4) b.extended(77);
+  for (; from != to; from = (from + 1) % shell::kItems) b.extended(77);
   b.key(13);
 }
 

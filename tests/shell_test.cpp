@@ -21,19 +21,20 @@ std::string menu_row() {
   return "  Данные    Запуск    О программе    Выход  " + repeat("█", 36);
 }
 
-// The highlight's attribute letters for each position.
+// The highlight's attribute letters for each position (the captions' text is held
+// against menu_row).
 std::string menu_attrs(int position) {
-  const int widths[4] = {10, 10, 15, 9};
   std::string out;
-  for (int i = 0; i < 4; ++i) out += std::string(widths[i], i == position ? 'g' : 'w');
+  for (int i = 0; i < shell::kItems; ++i)
+    out += std::string(std::string_view(shell::MenuItems[i]).size(), i == position ? 'g' : 'w');
   // The blocks take the background of the last item drawn.
-  return out + std::string(36, position == 3 ? '?' : 'b');
+  return out + std::string(shell::kBarFill, position == shell::kItems - 1 ? '?' : 'b');
 }
 
 // The item the bar highlights, or -1 when the first row is no menu bar.
 int highlight(const console::Screen& s) {
   const Legend legend = {{'g', 0x20}, {'w', 0x70}, {'b', 0x77}, {'?', 0x27}};
-  for (int position = 0; position < 4; ++position)
+  for (int position = 0; position < shell::kItems; ++position)
     if (scenario::attr_letters(s, 1, legend) == menu_attrs(position)) return position;
   return -1;
 }

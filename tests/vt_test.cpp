@@ -15,7 +15,7 @@ std::string text(const Terminal& t, int row, int from, int to) {
   return out;
 }
 
-TEST(Terminal, MovesAndColoursAsXterm) {
+TEST(Emulator, MovesAndColoursAsXterm) {
   Terminal t;
   t.feed("\x1b[2;3H\x1b[31;44mab\x1b[93m\x1b[48;5;2mc");
   EXPECT_EQ(text(t, 2, 3, 5), "abc");
@@ -26,7 +26,7 @@ TEST(Terminal, MovesAndColoursAsXterm) {
   EXPECT_EQ(t.cell(2, 2).bg, -1);
 }
 
-TEST(Terminal, WrapsOnlyWhenTheNextCharacterComes) {
+TEST(Emulator, WrapsOnlyWhenTheNextCharacterComes) {
   Terminal t;
   t.feed("\x1b[1;80Hx");
   EXPECT_EQ(text(t, 2, 1, 1), " ");
@@ -39,7 +39,7 @@ TEST(Terminal, WrapsOnlyWhenTheNextCharacterComes) {
   EXPECT_EQ(text(t, 4, 1, 1), " ");
 }
 
-TEST(Terminal, ErasesWithTheCurrentBackground) {
+TEST(Emulator, ErasesWithTheCurrentBackground) {
   Terminal t;
   t.feed("\x1b[5;1Hhello\x1b[5;3H\x1b[42m\x1b[K");
   EXPECT_EQ(text(t, 5, 1, 4), "he  ");
@@ -53,7 +53,7 @@ TEST(Terminal, ErasesWithTheCurrentBackground) {
   EXPECT_EQ(text(t, 1, 1, 6), "a def ");
 }
 
-TEST(Terminal, ReadsUtf8RepeatsAndLineGraphicsAcrossFeeds) {
+TEST(Emulator, ReadsUtf8RepeatsAndLineGraphicsAcrossFeeds) {
   Terminal t;
   const std::string bytes = "Д░\x1b[2ba\x1b(0q\x1b(Bq";
   for (char c : bytes) t.feed(std::string(1, c));  // one byte at a time
@@ -61,14 +61,14 @@ TEST(Terminal, ReadsUtf8RepeatsAndLineGraphicsAcrossFeeds) {
 }
 
 // A broken character shows as U+FFFD, and the byte that broke it is read as itself.
-TEST(Terminal, ShowsBrokenUtf8AsOneReplacementEach) {
+TEST(Emulator, ShowsBrokenUtf8AsOneReplacementEach) {
   Terminal t;
   t.feed("\xd0" "a\xd0\x1b[1;5Hb\xe2\x96\xd0\x94\xff");
   EXPECT_EQ(text(t, 1, 1, 7), "\uFFFDa\uFFFD b\uFFFDД");
   EXPECT_EQ(text(t, 1, 8, 8), "\uFFFD");
 }
 
-TEST(Terminal, ScrollsInsideItsRegion) {
+TEST(Emulator, ScrollsInsideItsRegion) {
   Terminal t;
   t.feed("\x1b[1;1H1\x1b[2;1H2\x1b[3;1H3\x1b[4;1H4\x1b[5;1H5");
   t.feed("\x1b[2;4r\x1b[4;1H\n");
@@ -78,7 +78,7 @@ TEST(Terminal, ScrollsInsideItsRegion) {
   EXPECT_EQ(text(t, 2, 1, 1) + text(t, 3, 1, 1) + text(t, 4, 1, 1), " 34");
 }
 
-TEST(Terminal, DifferenceNamesTheFirstWrongCell) {
+TEST(Emulator, DifferenceNamesTheFirstWrongCell) {
   console::Screen screen;
   screen.textcolor(14);
   screen.textbackground(1);

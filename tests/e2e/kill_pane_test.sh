@@ -4,6 +4,7 @@
 # while the too-small notice stands and while stopped; also when it was started
 # with SIGHUP ignored (as nohup starts it), when only the vanished terminal can
 # tell it to end.
+# variants: plain:menu plain:typing plain:animation plain:notice plain:stopped nohup:menu nohup:typing nohup:animation nohup:notice nohup:stopped
 source "$(dirname "$0")/lib.sh" "$@"
 
 kill_and_check() {  # what
@@ -25,35 +26,35 @@ kill_and_check() {  # what
   pass "$1"
 }
 
-for how in plain nohup; do
-  for at in menu typing animation notice stopped; do
-    new_server
-    if [ "$how" = nohup ]; then
-      start_pane_wrapped "trap '' HUP; exec \"\$VEMO_REAL\"" xterm-256color
-    else
-      start_pane xterm-256color
-    fi
-    wait_still '< Enter >'
-    case $at in
-      typing)
-        keys Enter
-        wait_still 'Vvedite pervoe chislo:'
-        keys 4 2
-        wait_still '^ +42 *$'
-        ;;
-      animation)
-        # Twenty frames of 45 ms: the pane goes while they run.
-        keys Enter
-        ;;
-      notice)
-        tm resize-window -t e2e -x 60 -y 20
-        wait_still 'Need 80x25, now 60x20'
-        ;;
-      stopped)
-        kill -TSTP "$(program_pid)"
-        wait_file "$WORK/stopped"
-        ;;
-    esac
-    kill_and_check "$how: the pane killed ($at)"
-  done
+# Run by hand, it plays every variant.
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  how=${variant%%:*} at=${variant#*:}
+  new_server
+  if [ "$how" = nohup ]; then
+    start_pane_wrapped "trap '' HUP; exec \"\$VEMO_REAL\"" xterm-256color
+  else
+    start_pane xterm-256color
+  fi
+  wait_still '< Enter >'
+  case $at in
+    typing)
+      keys Enter
+      wait_still 'Vvedite pervoe chislo:'
+      keys 4 2
+      wait_still '^ +42 *$'
+      ;;
+    animation)
+      # Twenty frames of 45 ms: the pane goes while they run.
+      keys Enter
+      ;;
+    notice)
+      tm resize-window -t e2e -x 60 -y 20
+      wait_still 'Need 80x25, now 60x20'
+      ;;
+    stopped)
+      kill -TSTP "$(program_pid)"
+      wait_file "$WORK/stopped"
+      ;;
+  esac
+  kill_and_check "$how: the pane killed ($at)"
 done

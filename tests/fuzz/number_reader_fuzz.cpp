@@ -49,7 +49,7 @@ struct Reference {
     }
     while (digit(at(i), base) >= 0) acc = acc * base + static_cast<std::uint32_t>(digit(at(i++), base));
     const std::uint32_t low = (negative ? 0u - acc : acc) & 0xFFFFu;
-    return {rsa::Read::Number, static_cast<std::int16_t>(low)};
+    return {rsa::Read::Number, static_cast<rsa::Number>(low)};
   }
 };
 
