@@ -36,9 +36,6 @@ class Screen {
   // Sets one cell in the current attribute without moving the cursor; ignored off the screen.
   void poke(int column, int row, unsigned char byte);
 
-  int wherex() const { return cursor_x_ - win_.left + 1; }
-  int wherey() const { return cursor_y_ - win_.top + 1; }
-
   // Screen-absolute views, for backends and tests.
   int cursor_column() const { return cursor_x_; }
   int cursor_row() const { return cursor_y_; }

@@ -36,17 +36,6 @@ bool InputStream::fill() {
   return n > 0;
 }
 
-int InputStream::peek() {
-  if (!fill()) return kEnd;
-  return static_cast<unsigned char>(buffer_[pos_]);
-}
-
-int InputStream::get() {
-  const int c = peek();
-  if (c != kEnd) ++pos_;
-  return c;
-}
-
 void InputStream::drop_line() {
   for (std::string_view bytes = buffered(); !bytes.empty(); bytes = buffered()) {
     const std::size_t end = bytes.find('\n');

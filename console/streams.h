@@ -13,7 +13,6 @@ namespace console {
 // file or pipe. What one read leaves stays for the next.
 class InputStream {
  public:
-  static constexpr int kEnd = -1;
   // A typed line ending in '\n', or nothing at the end of input. The end is not
   // kept: on a console the next read waits for a new line.
   using LineSource = std::function<std::optional<std::string>()>;
@@ -23,8 +22,6 @@ class InputStream {
   static InputStream from_lines(LineSource source);
   static InputStream from_chunks(ChunkSource source);
 
-  int peek();  // the next byte as 0..255, or kEnd
-  int get();
   void drop_line();  // the rest of the current line, its line feed included
   // The bytes read in and not yet taken, reading more when there are none; empty
   // at the end. A reader can scan them in place and then skip what it took.

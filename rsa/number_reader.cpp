@@ -7,8 +7,6 @@
 
 namespace rsa {
 
-static_assert(NumberScanner::kEnd == console::InputStream::kEnd);
-
 namespace {
 
 // White space before a number, as the C library counts it in the C locale.

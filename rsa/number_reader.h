@@ -12,7 +12,7 @@ namespace rsa {
 
 class NumberScanner {
  public:
-  static constexpr int kEnd = -1;  // the end of input, as InputStream gives it
+  static constexpr int kEnd = -1;  // the end of input
 
   // Offers the next character, or kEnd. True: the character belongs to the number
   // and was taken. False: it stops the number and stays for whoever reads next;

@@ -27,7 +27,10 @@ console::InputStream stream_of(const std::string& text, std::size_t chunk = 1 <<
 
 std::string rest_of(console::InputStream& in) {
   std::string rest;
-  for (int c = in.get(); c != console::InputStream::kEnd; c = in.get()) rest += static_cast<char>(c);
+  for (std::string_view bytes = in.buffered(); !bytes.empty(); bytes = in.buffered()) {
+    rest += bytes;
+    in.skip(bytes.size());
+  }
   return rest;
 }
 

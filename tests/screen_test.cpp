@@ -62,8 +62,6 @@ TEST(ScreenGotoxy, MovesWithinTheWindowAndIgnoresTheRest) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     EXPECT_EQ(s.cursor_column(), c.column);
     EXPECT_EQ(s.cursor_row(), c.row);
-    EXPECT_EQ(s.wherex(), c.column - 19);
-    EXPECT_EQ(s.wherey(), c.row - 8);
   }
 }
 
