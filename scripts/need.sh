@@ -15,7 +15,7 @@ capture_packages=("${run_packages[@]}" tmux)
 # ncurses-term: the tests load real descriptions beyond ncurses-base's, such as one
 # that counts colours as the PC does (setf).
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales)
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
