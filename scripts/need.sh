@@ -14,6 +14,7 @@ capture_packages=("${run_packages[@]}" tmux)
 # locales: the sources from which the glyph tests make single-byte locales.
 # ncurses-term: the tests load real descriptions beyond ncurses-base's, such as one
 # that counts colours as the PC does (setf).
+# mosh: a terminal that answers only the device attributes, between tmux and the program.
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh)
 
