@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,7 @@ class TerminalBackend final : public Backend {
   Wait wait(const Screen& screen, long long due_ns, bool interrupts, int stream_fd = -1, short stream_events = 0);
   // Pre: poll reported the terminal with `revents`.
   void take_typed(short revents, bool interrupts);
+  DecodedKey decode(std::span<const unsigned char> bytes, bool at_end);
   std::size_t decode_typed(bool at_end, bool interrupts);
   void queue_key(TypedKey key, bool& dropped);
   void drop_typed();
@@ -104,6 +106,7 @@ class TerminalBackend final : public Backend {
   // byte came (a lone Esc waits from then, whatever wakes the program meanwhile).
   std::string partial_;
   long long partial_since_ns_ = 0;
+  std::array<std::optional<DecodedKey>, 256> single_bytes_;  // what each byte alone makes
   TypeAhead queued_;
   std::size_t interrupts_queued_ = 0;
   int interrupt_code_ = 3;  // the key the tty's interrupt character makes; -1: none

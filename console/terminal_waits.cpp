@@ -27,15 +27,25 @@ constexpr std::size_t kLongestPartial = 256;
 
 }  // namespace
 
-// The one place where bytes become keys: each whole key at the start of partial_
-// is queued, the start of one still to come stays. `at_end`: no more will come.
-// Returns how many bytes it used.
+// The one place where the key decoder is called. A byte that alone makes a key
+// (the decoder wanted nothing after it) makes that key whatever follows, so that
+// answer is kept: a flood of plain keys then costs no search of the description's
+// strings for each byte.
+DecodedKey TerminalBackend::decode(std::span<const unsigned char> bytes, bool at_end) {
+  std::optional<DecodedKey>& alone = single_bytes_[bytes[0]];
+  if (!alone) alone = decode_key(bytes.first(1), false, keys_);
+  if (alone->status != Decode::NeedMore && alone->length == 1) return *alone;
+  return decode_key(bytes, at_end, keys_);
+}
+
+// Each whole key at the start of partial_ is queued, the start of one still to
+// come stays. `at_end`: no more will come. Returns how many bytes it used.
 std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(partial_.data());
   std::size_t used = 0;
   bool dropped = false;
   while (used < partial_.size()) {
-    const DecodedKey key = decode_key({bytes + used, partial_.size() - used}, at_end, keys_);
+    const DecodedKey key = decode({bytes + used, partial_.size() - used}, at_end);
     if (key.status == Decode::NeedMore) break;
     used += std::max<std::size_t>(key.length, 1);
     if (key.status != Decode::Key) continue;
