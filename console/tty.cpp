@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace console {
 
@@ -31,6 +33,29 @@ bool ignored(int sig) {
   sigemptyset(&blocked);
   ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
   return current.sa_handler == SIG_IGN || sigismember(&blocked, sig) == 1;
+}
+
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // The parent follows the state, after the command name in brackets.
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + close + 4));
+}
+
+// Whether no shell can bring the program's group to the foreground: no process of
+// its session outside the group is found among its ancestors. (Where SIGTTIN is
+// ignored the system gives the same EIO either way, so it is looked up.)
+bool group_orphaned() {
+  const pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t pid = ::getppid();
+  for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+    if (::getsid(pid) != session) return true;
+    if (::getpgid(pid) != group) return false;
+    pid = parent_of(pid);
+  }
+  return true;
 }
 
 }  // namespace
@@ -107,7 +132,7 @@ bool Tty::wait_for_foreground(int signal_fd) const {
     char none = 0;
     if (::read(fd_, &none, 0) >= 0 || errno == EINTR) continue;
     if (errno != EIO) return true;  // not a job-control answer: let the reads that follow say
-    if (!ignored(SIGTTIN)) return false;
+    if (!ignored(SIGTTIN) || group_orphaned()) return false;
     // Nothing wakes a process when it is brought to the foreground but the
     // shell's SIGCONT: look again then, or now and again.
     pollfd fds{signal_fd, POLLIN, 0};
