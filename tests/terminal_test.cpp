@@ -26,6 +26,15 @@
 #include "console/terminal.h"
 #include "tests/support/vt.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEMO_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEMO_ASAN 1
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -334,9 +343,9 @@ TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
   EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
 }
 
-// The peak resident memory of this process, in kB.
-long peak_kb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
+// The peak resident memory of a process, in kB.
+long peak_kb_of(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
   if (f == nullptr) return -1;
   char line[256];
   long kb = -1;
@@ -345,6 +354,9 @@ long peak_kb() {
   std::fclose(f);
   return kb;
 }
+
+// The peak resident memory of this process, in kB.
+long peak_kb() { return peak_kb_of(::getpid()); }
 
 TEST(Terminal, AnUnsizedTerminalTakesItsSizeFromLinesAndColumns) {
   PtyRun run(
@@ -495,18 +507,6 @@ TEST(Terminal, AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt) {
   EXPECT_LE(bells, 20000 / 4096 + 2) << "a bell for each key, not each batch";
 }
 
-// The peak resident memory of a process, in kB.
-long peak_kb_of(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  long kb = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
-  std::fclose(f);
-  return kb;
-}
-
 // Keys poured in while the program waits on a silent pipe: the cost is linear,
 // memory stays flat, and Ctrl-C after the flood ends the job at once. Prints the
 // figures the benchmark notes give.
@@ -534,7 +534,11 @@ TEST(Terminal, AFloodWhileAPipeIsAwaitedCostsLinearTimeAndFlatMemory) {
     const long took = ms_since(sent);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << megabytes << " MB";
     EXPECT_LT(took, 1000) << megabytes << " MB: Ctrl-C took " << took << " ms";
+#ifdef VEMO_ASAN  // its quarantine keeps freed blocks a while
+    static_cast<void>(quiet_kb);
+#else
     EXPECT_LT(peak - quiet_kb, 1024) << megabytes << " MB: kB more than a quiet run";
+#endif
     const double cpu_s = static_cast<double>(run.child_cpu_microseconds()) / 1e6;
     std::printf("flood of %d MB: Ctrl-C ended it in %ld ms; %.3f s of processor%s\n", megabytes, took, cpu_s,
                 megabytes > 0 ? (", " + std::to_string(static_cast<int>(megabytes / cpu_s)) + " MB/s").c_str()

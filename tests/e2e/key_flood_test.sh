@@ -5,6 +5,10 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 now_ms() { date +%s%3N; }
+# Under the sanitizers the program takes keys several times slower: the paste
+# into the animation is then still being read at the prompt.
+bound_ms=1000
+if grep -q __asan_init "$PROG"; then bound_ms=4000; fi
 head -c 4194304 /dev/zero | tr '\0' x > "$WORK/flood"
 mkfifo "$WORK/silent"
 
@@ -35,7 +39,7 @@ interrupt_and_follow() {
 
 expect_quick_and_flat() {  # what, ms and kB, quiet kB
   local took=${2% *} peak=${2#* }
-  [ "$took" -lt 1000 ] || fail "$1: Ctrl-C took $took ms"
+  [ "$took" -lt "$bound_ms" ] || fail "$1: Ctrl-C took $took ms"
   [ $((peak - $3)) -lt 1024 ] || fail "$1: peak memory $peak kB, $3 kB in a quiet run"
   expect_eq "$1: exit status (128 + SIGINT)" 130 "$(cat "$WORK/status")"
   expect_given_back
