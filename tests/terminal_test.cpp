@@ -26,14 +26,7 @@
 #include "console/terminal.h"
 #include "tests/support/vt.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMO_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VEMO_ASAN 1
-#endif
+#include "tests/sanitizers.h"
 
 namespace {
 
