@@ -35,8 +35,12 @@ class Backend {
   // Opens the console device for reading and writing: a descriptor, or -1 with errno set.
   virtual int open_device() = 0;
   virtual void close_device(int fd) = 0;
-  // The interrupt key was typed at a line read: end the program as the system would.
-  [[noreturn]] virtual void interrupt() = 0;
+  // A key for a line read, where the interrupt key ends the wait however many keys
+  // were typed before it, as at a terminal's own line read.
+  virtual int read_line_key(const Screen& screen) { return read_key(screen); }
+  // The interrupt key was typed at a line read: do what the system does with it.
+  // Returns only where the interrupt signal is ignored; the read then goes on.
+  virtual void interrupt() = 0;
 };
 
 }  // namespace console

@@ -26,10 +26,14 @@ struct State {
         output_is_console(b.stdout_is_console()) {}
 
   std::optional<std::string> typed_line() {
-    EditedLine line = edit_line(screen, [this] { return backend.read_key(screen); });
-    if (line.end == LineEnd::Interrupt) backend.interrupt();
-    if (line.end == LineEnd::EndOfInput) return std::nullopt;
-    return std::move(line.text);
+    for (;;) {
+      EditedLine line = edit_line(screen, [this] { return backend.read_line_key(screen); });
+      if (line.end == LineEnd::EndOfInput) return std::nullopt;
+      if (line.end != LineEnd::Interrupt) return std::move(line.text);
+      // Where the interrupt is ignored the line starts again, as a terminal drops
+      // the line typed so far.
+      backend.interrupt();
+    }
   }
 
   std::size_t read_chunk(char* buffer, std::size_t n) {

@@ -112,7 +112,13 @@ bool install(int tty_fd, const termios& modes, std::string leave_bytes) {
   action.sa_handler = on_loop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : kLoopSignals) sigaction(sig, &action, nullptr);
+  for (int sig : kLoopSignals) {
+    // A stop the caller ignores stays ignored too; a resize or a continue neither
+    // ends nor stops the program, so those are always caught.
+    struct sigaction current {};
+    if (sig == SIGTSTP && sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
   return true;
 }
 
@@ -158,6 +164,13 @@ void stop() {
   sigaction(SIGTSTP, &ours, nullptr);
 }
 
+void end_with_error(const std::string& line) {
+  restore();
+  const std::string text = "vemolarinta: " + line + "\n";
+  write_bounded(STDERR_FILENO, text.data(), text.size());
+  std::_Exit(1);
+}
+
 void uninstall() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -168,7 +181,11 @@ void uninstall() {
     if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == on_ending_signal)
       sigaction(sig, &action, nullptr);
   }
-  for (int sig : kLoopSignals) sigaction(sig, &action, nullptr);
+  for (int sig : kLoopSignals) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == on_loop_signal)
+      sigaction(sig, &action, nullptr);
+  }
   for (int& fd : pipe_ends) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -25,12 +25,16 @@ void restore();
 // Gives the terminal back and stops the process as SIGTSTP would; returns once it
 // is continued (modes and screen still to set, and arm() to call).
 void stop();
+// Gives the terminal back, says `line` on standard error and exits with status 1:
+// for a fault the program cannot run on after. Not for a signal handler.
+[[noreturn]] void end_with_error(const std::string& line);
 // Removes the handlers and closes the pipe; the terminal must be restored first.
 void uninstall();
 
 // The pipe's read end: readable when a caught signal waits.
 int pipe_fd();
 // The next caught signal (SIGWINCH, SIGTSTP or SIGCONT), or 0 when none waits.
+// SIGTSTP is caught only where it was not ignored at the start.
 int next_signal();
 
 }  // namespace console::signals

@@ -26,6 +26,28 @@ bool is_controlling_terminal(int fd) {
   return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
+// Said when the terminal can never be the program's: `how` is started or continued.
+std::string orphaned(const char* how) {
+  return std::string(how) +
+         " in the background of a process group that no shell will bring to the foreground; "
+         "start it in the foreground";
+}
+
+// Start-up opens a few files of its own after the terminal (its description, the
+// pipes of the key reader and the signals): with none left, say so, rather than
+// let each of them fail as something else.
+bool descriptors_left(int fd, std::string& error) {
+  constexpr int kNeeded = 4;
+  int spare[kNeeded];
+  int got = 0;
+  while (got < kNeeded && (spare[got] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
+  const int cause = errno;
+  for (int i = 0; i < got; ++i) ::close(spare[i]);
+  if (got == kNeeded) return true;
+  error = std::string("cannot open the files it needs: ") + std::strerror(cause);
+  return false;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings,
@@ -35,6 +57,9 @@ TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strin
       keys_(std::move(keys)),
       renderer_(load_caps(glyphs)),
       enter_(strings_.enter) {
+  // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
+  const cc_t intr = tty_->user_modes().c_cc[VINTR];
+  interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
   query_size();
 }
 
@@ -88,7 +113,7 @@ void TerminalBackend::draw_notice() {
 void TerminalBackend::resume() {
   // Continued, perhaps in the background, perhaps with the shell's modes set
   // meanwhile: nothing is painted until the terminal is the program's again.
-  tty_->wait_for_foreground(signals::pipe_fd());
+  if (!tty_->wait_for_foreground(signals::pipe_fd())) signals::end_with_error(orphaned("continued"));
   signals::arm();
   tty_->enter_program_modes();
   enter_ = strings_.enter;
@@ -124,15 +149,18 @@ void TerminalBackend::handle_signals(const Screen& screen) {
 std::unique_ptr<Backend> open_terminal(std::string& error) {
   open_missing_standard_descriptors();
   auto tty = std::make_unique<Tty>();
-  if (!tty->open()) {
-    error = std::string("needs a terminal to run in (no controlling terminal: ") +
-            std::strerror(errno) + ")";
-    return nullptr;
-  }
+  if (!tty->open(error) || !descriptors_left(tty->fd(), error)) return nullptr;
   const char* term_env = std::getenv("TERM");
   const std::string term = term_env ? term_env : "";
   TerminalStrings strings;
-  if (!probe_terminal(tty->fd(), term, strings, error)) return nullptr;
+  errno = 0;
+  if (!probe_terminal(tty->fd(), term, strings, error)) {
+    // A description that could not be read for want of memory or files is no
+    // unknown one.
+    if (errno == ENOMEM || errno == EMFILE || errno == ENFILE)
+      error = std::string("cannot read the terminal's description: ") + std::strerror(errno);
+    return nullptr;
+  }
   choose_locale();
   const std::array<std::string, 256> glyphs = prepare_glyphs();
   // Before the signals are caught: the keys are read in a child that may crash.
@@ -143,14 +171,25 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   const unsigned char erase = tty->user_modes().c_cc[VERASE];
   if (erase == 0x08 || erase == 0x7F) keys.backspace = erase;
   // A background job must not paint over the shell that owns the terminal.
-  tty->wait_for_foreground(-1);
+  if (!tty->wait_for_foreground(-1)) {
+    error = orphaned("started");
+    unload_terminal();
+    return nullptr;
+  }
   if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
     error = std::string("cannot take over the terminal: ") + std::strerror(errno);
     unload_terminal();
     return nullptr;
   }
   signals::arm();
-  tty->enter_program_modes();
+  // The terminal may have gone since it was opened: then nothing of it is kept.
+  if (!tty->enter_program_modes()) {
+    error = std::string("the terminal went away (") + std::strerror(errno) + ")";
+    signals::restore();
+    signals::uninstall();
+    unload_terminal();
+    return nullptr;
+  }
   return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), glyphs, std::move(keys));
 }
 

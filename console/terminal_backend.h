@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "console/signals.h"
 #include "console/terminfo.h"
 #include "console/tty.h"
+#include "console/type_ahead.h"
 
 namespace console {
 
@@ -42,6 +44,7 @@ class TerminalBackend final : public Backend {
                   KeyContext keys);
 
   int read_key(const Screen& screen) override;
+  int read_line_key(const Screen& screen) override;
   void pause(const Screen& screen, int ms) override;
   void present(const Screen& screen) override {
     presented_ = &screen;
@@ -55,7 +58,7 @@ class TerminalBackend final : public Backend {
   int write_stdout(std::string_view bytes) override;
   int open_device() override;
   void close_device(int fd) override;
-  [[noreturn]] void interrupt() override { signals::end_by(SIGINT); }
+  void interrupt() override;
 
  private:
   enum class Wait { Key, Stream, Signal, Timeout };
@@ -69,9 +72,18 @@ class TerminalBackend final : public Backend {
   int write_fully(int fd, std::string_view bytes);
   void handle_signals(const Screen& screen);
   void resume();
-  Wait wait(const Screen& screen, int timeout_ms, int stream_fd = -1, short stream_events = 0);
-  void take_typed(short revents, bool watch_interrupt);
-  bool holds_interrupt() const;
+  // Waits until `due_ns` on the monotonic clock (0: no end) for a signal, keys or
+  // `stream_fd`; keys that come are read and queued. `interrupts`: the interrupt
+  // key ends this wait.
+  Wait wait(const Screen& screen, long long due_ns, bool interrupts, int stream_fd = -1, short stream_events = 0);
+  // Pre: poll reported the terminal with `revents`.
+  void take_typed(short revents, bool interrupts);
+  DecodedKey decode(std::span<const unsigned char> bytes, bool at_end);
+  std::size_t decode_typed(bool at_end, bool interrupts);
+  void queue_key(TypedKey key, bool& dropped);
+  void drop_typed();
+  bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
+  std::optional<TypedKey> next_queued();
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
@@ -90,7 +102,15 @@ class TerminalBackend final : public Backend {
 
   Screen blank_;
   const Screen* presented_ = nullptr;  // to paint again while a stream is awaited
-  std::string pending_;  // key bytes read but not yet decoded
+  // Bytes read: the start of a key whose rest has not come yet, and when its first
+  // byte came (a lone Esc waits from then, whatever wakes the program meanwhile).
+  std::string partial_;
+  long long partial_since_ns_ = 0;
+  std::array<std::optional<DecodedKey>, 256> single_bytes_;  // what each byte alone makes
+  TypeAhead queued_;
+  std::size_t interrupts_queued_ = 0;
+  int interrupt_code_ = 3;  // the key the tty's interrupt character makes; -1: none
+  bool line_read_ = false;
   std::optional<int> scan_code_;
   long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
 };

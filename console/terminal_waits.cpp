@@ -1,8 +1,11 @@
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include "console/clock.h"
@@ -11,76 +14,175 @@
 
 namespace console {
 
-bool TerminalBackend::holds_interrupt() const {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-  for (std::size_t i = 0; i < pending_.size();) {
-    const DecodedKey key = decode_key({bytes + i, pending_.size() - i}, true, keys_);
-    if (key.status == Decode::Key && !key.extended && key.code == 3) return true;
-    if (key.length == 0) break;
-    i += key.length;
-  }
-  return false;
+namespace {
+
+constexpr int kCtrlC = 3;  // what the line editor takes for the interrupt
+// A sequence longer than this is not coming whole: decode what there is.
+constexpr std::size_t kLongestPartial = 256;
+
+// A failure of the terminal that is no hang-up: the program cannot run on.
+[[noreturn]] void fail(const char* what, int error) {
+  signals::end_with_error(std::string(what) + ": " + std::strerror(error));
 }
 
-// Pre: poll reported the terminal with `revents`.
-void TerminalBackend::take_typed(short revents, bool watch_interrupt) {
+}  // namespace
+
+// The one place where the key decoder is called. A byte that alone makes a key
+// (the decoder wanted nothing after it) makes that key whatever follows, so that
+// answer is kept: a flood of plain keys then costs no search of the description's
+// strings for each byte.
+DecodedKey TerminalBackend::decode(std::span<const unsigned char> bytes, bool at_end) {
+  std::optional<DecodedKey>& alone = single_bytes_[bytes[0]];
+  if (!alone) alone = decode_key(bytes.first(1), false, keys_);
+  if (alone->status != Decode::NeedMore && alone->length == 1) return *alone;
+  return decode_key(bytes, at_end, keys_);
+}
+
+// Each whole key at the start of partial_ is queued, the start of one still to
+// come stays. `at_end`: no more will come. Returns how many bytes it used.
+std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(partial_.data());
+  std::size_t used = 0;
+  bool dropped = false;
+  while (used < partial_.size()) {
+    const DecodedKey key = decode({bytes + used, partial_.size() - used}, at_end);
+    if (key.status == Decode::NeedMore) break;
+    used += std::max<std::size_t>(key.length, 1);
+    if (key.status != Decode::Key) continue;
+    const TypedKey typed{key.code, key.extended};
+    if (interrupts && is_interrupt(typed)) {
+      interrupt();  // returns only where SIGINT is ignored; what was typed is flushed
+      return used;
+    }
+    queue_key(typed, dropped);
+  }
+  partial_.erase(0, used);
+  if (dropped) write_fully(tty_->fd(), "\a");  // one bell for the batch
+  return used;
+}
+
+void TerminalBackend::queue_key(TypedKey key, bool& dropped) {
+  const bool interrupt = is_interrupt(key);
+  if (queued_.push(key)) {
+    interrupts_queued_ += interrupt;
+    return;
+  }
+  dropped = true;
+  if (interrupt && !is_interrupt(queued_.replace_newest(key))) ++interrupts_queued_;
+}
+
+std::optional<TypedKey> TerminalBackend::next_queued() {
+  if (queued_.empty()) return std::nullopt;
+  const TypedKey key = queued_.pop();
+  interrupts_queued_ -= is_interrupt(key);
+  return key;
+}
+
+void TerminalBackend::drop_typed() {
+  queued_.clear();
+  interrupts_queued_ = 0;
+  partial_.clear();
+}
+
+void TerminalBackend::interrupt() {
+  // What the terminal's driver does with its interrupt character: the type-ahead
+  // flushed and SIGINT to the foreground job, where each process's disposition
+  // decides, this one's too.
+  drop_typed();
+  ::tcflush(tty_->fd(), TCIFLUSH);
+  pid_t group = ::tcgetpgrp(tty_->fd());
+  if (group <= 0) group = ::getpgrp();
+  if (::killpg(group, SIGINT) != 0) ::raise(SIGINT);
+}
+
+void TerminalBackend::take_typed(short revents, bool interrupts) {
+  if ((revents & POLLNVAL) != 0) fail("reading the terminal", EBADF);
   if ((revents & POLLIN) == 0) signals::end_by(SIGHUP);  // hung up or gone
   char buffer[4096];
   const ssize_t got = ::read(tty_->fd(), buffer, sizeof buffer);
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (got <= 0) signals::end_by(SIGHUP);
-  pending_.append(buffer, static_cast<std::size_t>(got));
-  if (!fits() || watch_interrupt) {
-    // Ctrl-C leaves from any wait; keys typed at the notice are not played later.
-    if (holds_interrupt()) signals::end_by(SIGINT);
-    if (!fits()) pending_.clear();
+  if (got < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    if (errno == EIO) signals::end_by(SIGHUP);
+    fail("reading the terminal", errno);
   }
+  if (got == 0) signals::end_by(SIGHUP);
+  const long long arrived_ns = monotonic_ns();
+  const std::size_t before = partial_.size();
+  partial_.append(buffer, static_cast<std::size_t>(got));
+  // Ctrl-C leaves the notice too; keys typed there are not played later.
+  const bool at_notice = !fits();
+  const std::size_t used = decode_typed(false, interrupts || at_notice);
+  if (!partial_.empty() && used >= before) partial_since_ns_ = arrived_ns;
+  if (partial_.size() > kLongestPartial) decode_typed(true, interrupts || at_notice);
+  if (at_notice) drop_typed();
 }
 
-TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, int timeout_ms, int stream_fd,
-                                            short stream_events) {
+TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, long long due_ns, bool interrupts,
+                                            int stream_fd, short stream_events) {
+  timespec rest{};
+  if (due_ns != 0) {
+    const long long left = due_ns - monotonic_ns();
+    if (left <= 0) return Wait::Timeout;
+    rest = {static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
+  }
   pollfd fds[3] = {{signals::pipe_fd(), POLLIN, 0}, {tty_->fd(), POLLIN, 0}, {stream_fd, stream_events, 0}};
-  const int n = ::poll(fds, stream_fd >= 0 ? 3 : 2, timeout_ms);
+  const int n = ::ppoll(fds, stream_fd >= 0 ? 3 : 2, due_ns != 0 ? &rest : nullptr, nullptr);
   if (n == 0) return Wait::Timeout;
-  if (n < 0) return Wait::Signal;  // EINTR: the pipe says which
+  if (n < 0) {
+    if (errno == EINTR) return Wait::Signal;  // the pipe says which
+    fail("waiting for the terminal", errno);
+  }
   if (fds[0].revents != 0) {
     handle_signals(screen);
     return Wait::Signal;
   }
-  if (fds[1].revents != 0) take_typed(fds[1].revents, stream_fd >= 0);
+  if (fds[1].revents != 0) take_typed(fds[1].revents, interrupts);
   if (stream_fd >= 0 && fds[2].revents != 0) return Wait::Stream;
   return Wait::Key;
 }
 
 int TerminalBackend::read_key(const Screen& screen) {
-  present(screen);
   if (scan_code_) {
     const int code = *scan_code_;
     scan_code_.reset();
     return code;
   }
-  bool at_end = false;
   for (;;) {
-    if (!fits() || pending_.empty()) {
-      wait(screen, -1);
+    if (fits()) {
+      // At a line read the interrupt goes ahead of the keys typed before it.
+      if (line_read_ && interrupts_queued_ > 0) {
+        drop_typed();
+        return kCtrlC;
+      }
+      if (const std::optional<TypedKey> key = next_queued()) {
+        if (key->extended) {
+          scan_code_ = key->code;
+          return 0;
+        }
+        // Where the tty's interrupt is another key, Ctrl-C does not interrupt a line.
+        if (line_read_ && key->code == kCtrlC) continue;
+        return line_read_ && is_interrupt(*key) ? kCtrlC : key->code;
+      }
+    }
+    // Shown only where the program waits: keys already typed are taken without a
+    // picture each, and the bells of a batch ring once.
+    present(screen);
+    if (partial_.empty()) {
+      wait(screen, 0, false);
       continue;
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pending_.data());
-    const DecodedKey key = decode_key({bytes, pending_.size()}, at_end, keys_);
-    if (key.status == Decode::NeedMore) {
-      // The rest of a sequence comes at once; a lone Esc waits only this long.
-      if (wait(screen, kEscapeDelayMs) == Wait::Timeout) at_end = true;
-      continue;
-    }
-    at_end = false;
-    pending_.erase(0, key.length);
-    if (key.status == Decode::Skip) continue;
-    if (key.extended) {
-      scan_code_ = key.code;
-      return 0;
-    }
-    return key.code;
+    // The rest of a sequence comes at once; a lone Esc waits this long from when
+    // it came, however often a signal wakes the wait.
+    const long long due_ns = partial_since_ns_ + kEscapeDelayMs * 1000000LL;
+    if (wait(screen, due_ns, false) == Wait::Timeout) decode_typed(true, false);
   }
+}
+
+int TerminalBackend::read_line_key(const Screen& screen) {
+  line_read_ = true;
+  const int key = read_key(screen);
+  line_read_ = false;
+  return key;
 }
 
 void TerminalBackend::pause(const Screen& screen, int ms) {
@@ -97,18 +199,9 @@ void TerminalBackend::pause(const Screen& screen, int ms) {
   due += ms * 1000000LL;
   pause_due_ns_ = due;
   // Sleep on the signal pipe and the keys rather than the clock alone: a resize or
-  // a stop that came just before the sleep began is then seen at once.
-  for (;;) {
-    const long long left = due - monotonic_ns();
-    if (left <= 0) return;
-    const timespec rest{static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
-    pollfd fds[2] = {{signals::pipe_fd(), POLLIN, 0}, {tty_->fd(), POLLIN, 0}};
-    if (::ppoll(fds, 2, &rest, nullptr) <= 0) continue;
-    if (fds[0].revents != 0) {
-      handle_signals(screen);
-    } else if (fds[1].revents != 0) {
-      take_typed(fds[1].revents, false);
-    }
+  // a stop that came just before the sleep began is then seen at once. Keys typed
+  // meanwhile are kept for later.
+  while (wait(screen, due, false) != Wait::Timeout) {
   }
 }
 
@@ -116,7 +209,7 @@ std::size_t TerminalBackend::read_stdin(char* buffer, std::size_t n, int& error)
   for (;;) {
     // A pipe may keep us waiting: Ctrl-C, stops, resizes and a vanished terminal
     // are dealt with meanwhile, and other keys wait for a later key read.
-    if (wait(last_screen(), -1, 0, POLLIN) != Wait::Stream) continue;
+    if (wait(last_screen(), 0, true, 0, POLLIN) != Wait::Stream) continue;
     const ssize_t got = ::read(0, buffer, n);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -133,7 +226,7 @@ int TerminalBackend::write_fully(int fd, std::string_view bytes) {
     if (w > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(w));
     } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait(last_screen(), -1, fd, POLLOUT);  // a full non-blocking pipe: wait until it drains
+      wait(last_screen(), 0, true, fd, POLLOUT);  // a full non-blocking pipe: wait until it drains
     } else if (w == 0) {
       return EIO;
     } else if (errno != EINTR) {

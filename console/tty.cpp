@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace console {
 
@@ -22,10 +25,37 @@ int env_number(const char* name) {
   return *end == '\0' && n > 0 && n < 100000 ? static_cast<int>(n) : 0;
 }
 
+// As the terminal's job control sees it: a blocked signal is not sent either.
 bool ignored(int sig) {
   struct sigaction current {};
   sigaction(sig, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  return current.sa_handler == SIG_IGN || sigismember(&blocked, sig) == 1;
+}
+
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // The parent follows the state, after the command name in brackets.
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + close + 4));
+}
+
+// Whether no shell can bring the program's group to the foreground: no process of
+// its session outside the group is found among its ancestors. (Where SIGTTIN is
+// ignored the system gives the same EIO either way, so it is looked up.)
+bool group_orphaned() {
+  const pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t pid = ::getppid();
+  for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+    if (::getsid(pid) != session) return true;
+    if (::getpgid(pid) != group) return false;
+    pid = parent_of(pid);
+  }
+  return true;
 }
 
 }  // namespace
@@ -46,27 +76,33 @@ Tty::~Tty() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Tty::open() {
+bool Tty::open(std::string& error) {
   const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  if (::tcgetattr(fd, &user_modes_) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
+  if (fd < 0) {
+    const int cause = errno;
+    error = cause == ENXIO ? "needs a terminal to run in (no controlling terminal)"
+                           : std::string("cannot open the terminal, /dev/tty: ") + std::strerror(cause);
     return false;
   }
   fd_ = fd;
+  if (!claim_.claim(fd, error)) return false;
+  if (::tcgetattr(fd, &user_modes_) != 0) {
+    const int cause = errno;
+    error = cause == EIO ? std::string("the terminal went away (") + std::strerror(cause) + ")"
+                         : std::string("cannot read the terminal's modes: ") + std::strerror(cause);
+    return false;
+  }
   return true;
 }
 
-void Tty::enter_program_modes() const {
+bool Tty::enter_program_modes() const {
   termios modes = user_modes_;
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
   modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
   // Output stays as the user had it: the renderer moves the cursor itself.
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  ::tcsetattr(fd_, TCSANOW, &modes);
+  return ::tcsetattr(fd_, TCSANOW, &modes) == 0;
 }
 
 void Tty::size(int& rows, int& columns, int fallback_rows, int fallback_columns) const {
@@ -88,13 +124,15 @@ bool Tty::in_foreground() const {
   return owner == -1 || owner == ::getpgrp();
 }
 
-void Tty::wait_for_foreground(int signal_fd) const {
+bool Tty::wait_for_foreground(int signal_fd) const {
   while (!in_foreground()) {
-    if (!ignored(SIGTTIN)) {
-      // What the system does to a background job that reads the terminal.
-      ::kill(0, SIGTTIN);
-      continue;
-    }
+    // A read of nothing meets the terminal's job control and takes no key: a
+    // background job is stopped by SIGTTIN, unless it ignores that, or its group
+    // is orphaned, when the system discards the stop and the read fails instead.
+    char none = 0;
+    if (::read(fd_, &none, 0) >= 0 || errno == EINTR) continue;
+    if (errno != EIO) return true;  // not a job-control answer: let the reads that follow say
+    if (!ignored(SIGTTIN) || group_orphaned()) return false;
     // Nothing wakes a process when it is brought to the foreground but the
     // shell's SIGCONT: look again then, or now and again.
     pollfd fds{signal_fd, POLLIN, 0};
@@ -105,6 +143,7 @@ void Tty::wait_for_foreground(int signal_fd) const {
       }
     }
   }
+  return true;
 }
 
 }  // namespace console

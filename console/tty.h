@@ -3,6 +3,10 @@
 
 #include <termios.h>
 
+#include <string>
+
+#include "console/claim.h"
+
 namespace console {
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, so that nothing
@@ -18,14 +22,16 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Opens /dev/tty and notes its modes; false with errno set on failure.
-  bool open();
+  // Opens /dev/tty, claims it and notes its modes; false with `error` set on
+  // failure, the modes untouched.
+  bool open(std::string& error);
   int fd() const { return fd_; }
   const termios& user_modes() const { return user_modes_; }
 
   // Raw modes: every key, Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q too, reaches the program
   // as it is typed, with no echo and no translation.
-  void enter_program_modes() const;
+  // False with errno set when the terminal takes them not.
+  bool enter_program_modes() const;
 
   // Rows and columns: the terminal's own report, else LINES and COLUMNS, else
   // `fallback_rows` and `fallback_columns` (the description's).
@@ -33,14 +39,16 @@ class Tty {
 
   // Whether the program's process group owns the terminal.
   bool in_foreground() const;
-  // Returns once the program owns the terminal: stops as a background job does
-  // when it touches it, or, where that stop is ignored, sleeps until the shell
-  // continues the program. `signal_fd` (or -1) wakes the sleep early; what
-  // waits in it is taken.
-  void wait_for_foreground(int signal_fd) const;
+  // Returns true once the program owns the terminal: stops as a background job
+  // does when it reads the terminal, or, where that stop is ignored, sleeps until
+  // the shell continues the program. `signal_fd` (or -1) wakes the sleep early;
+  // what waits in it is taken. False in the background of an orphaned process
+  // group, which no shell will bring to the foreground and the system does not stop.
+  bool wait_for_foreground(int signal_fd) const;
 
  private:
   int fd_ = -1;
+  TerminalClaim claim_;
   termios user_modes_{};
 };
 

@@ -16,14 +16,7 @@
 #include "shell/shell.h"
 #include "process_usage.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEMO_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VEMO_ASAN 1
-#endif
+#include "tests/sanitizers.h"
 #ifdef VEMO_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "tests/support/vt.h"
+
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -48,7 +51,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class PtyRun {
  public:
-  explicit PtyRun(const ChildSide& child, int rows = 25, int columns = 80, const Environment& env = {}) {
+  // `prepare` runs in the child before the terminal is opened.
+  explicit PtyRun(const ChildSide& child, int rows = 25, int columns = 80, const Environment& env = {},
+                  const std::function<void()>& prepare = {}) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) std::abort();
     winsize size{};
@@ -60,6 +65,7 @@ class PtyRun {
       ::setenv("TERM", "xterm-256color", 1);
       for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       std::string error;
+      if (prepare) prepare();
       {
         auto backend = console::open_terminal(error);
         if (!backend) {
@@ -141,7 +147,7 @@ class PtyRun {
     while (ms_since(start) < 5000) {
       next_line();  // keeps the terminal drained
       int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (::wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
         pid_ = -1;
         drain();
         return status;
@@ -157,12 +163,39 @@ class PtyRun {
   }
 
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+  // The processor time the child used, once it has ended.
+  long child_cpu_microseconds() const {
+    return (usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) * 1000000L + usage_.ru_utime.tv_usec +
+           usage_.ru_stime.tv_usec;
+  }
+
+  // Writes all of `bytes` as typed keys, draining the terminal's output meanwhile
+  // (a child that rings the bell must not block on a full pty).
+  void type_all(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      pollfd fd{master_, POLLIN | POLLOUT, 0};
+      if (::poll(&fd, 1, 1000) <= 0) continue;
+      if (fd.revents & POLLIN) {
+        char buffer[8192];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (fd.revents & POLLOUT) {
+        const ssize_t n = ::write(master_, bytes.data() + sent, std::min<std::size_t>(bytes.size() - sent, 4096));
+        if (n > 0) sent += static_cast<std::size_t>(n);
+      }
+      if (fd.revents & (POLLHUP | POLLERR)) return;
+    }
+  }
 
  private:
   pid_t pid_ = -1;
   int master_ = -1;
   int report_ = -1;
   std::string reported_, output_;
+  rusage usage_{};
 };
 
 long cpu_microseconds() {
@@ -303,9 +336,9 @@ TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
   EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
 }
 
-// The peak resident memory of this process, in kB.
-long peak_kb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
+// The peak resident memory of a process, in kB.
+long peak_kb_of(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
   if (f == nullptr) return -1;
   char line[256];
   long kb = -1;
@@ -314,6 +347,9 @@ long peak_kb() {
   std::fclose(f);
   return kb;
 }
+
+// The peak resident memory of this process, in kB.
+long peak_kb() { return peak_kb_of(::getpid()); }
 
 TEST(Terminal, AnUnsizedTerminalTakesItsSizeFromLinesAndColumns) {
   PtyRun run(
@@ -360,6 +396,147 @@ TEST(Terminal, BackspaceIsWhatTheTtyErasesWith) {
   EXPECT_EQ(run.next_line(), "8 127 ");
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// The descriptors this process has open.
+int open_descriptors() {
+  int n = 0;
+  for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+  return n;
+}
+
+void limit_descriptors(int n) {
+  const rlimit limit{static_cast<rlim_t>(n), static_cast<rlim_t>(n)};
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// However few descriptors are left, start-up either runs or names the cause; never
+// "unknown terminal" or another failure that it is not.
+TEST(Terminal, RunningOutOfDescriptorsAtStartIsSaidSo) {
+  const std::string cause = std::strerror(EMFILE);
+  for (int spare = 0; spare <= 8; ++spare) {
+    PtyRun run([](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 25, 80, {},
+               [spare] { limit_descriptors(open_descriptors() + spare); });
+    const std::string line = run.next_line();
+    if (line == "done") {
+      EXPECT_EQ(run.wait_exit(), 0) << spare << " spare";
+      continue;
+    }
+    EXPECT_NE(line.find(cause), std::string::npos) << spare << " spare: " << line;
+    EXPECT_EQ(run.wait_exit(), 2) << spare << " spare";
+    EXPECT_EQ(run.output().find("\x1b[?1049h"), std::string::npos) << "the terminal was touched";
+  }
+}
+
+// The descriptor open on the terminal, found by its name.
+int terminal_descriptor() {
+  for (int fd = 3; fd < 64; ++fd) {
+    char target[64] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/tty") return fd;
+  }
+  return -1;
+}
+
+// A wait that fails for another cause than a signal ends the program with that
+// cause named, the terminal given back, instead of spinning.
+TEST(Terminal, AFailedWaitOrReadEndsTheProgramWithItsCause) {
+  struct Case {
+    const char* name;
+    void (*fault)();
+    const char* said;
+    bool modes_back;
+  };
+  const Case cases[] = {
+      {"poll over the descriptor limit", [] { limit_descriptors(1); }, "waiting for the terminal: Invalid argument",
+       true},
+      {"a read that fails",
+       [] {
+         const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+         ::dup2(dir, terminal_descriptor());
+       },
+       "reading the terminal: Is a directory", false},
+  };
+  for (const Case& c : cases) {
+    static void (*fault)() = nullptr;
+    fault = c.fault;
+    PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+      b.present(s);
+      fault();
+      say(report, "waiting");
+      b.read_key(s);
+      say(report, "returned");
+    });
+    EXPECT_EQ(run.next_line(), "waiting") << c.name;
+    const auto start = Clock::now();
+    EXPECT_EQ(run.wait_exit(), 1) << c.name;
+    EXPECT_LT(ms_since(start), 2000) << c.name;
+    const std::string& out = run.output();
+    const std::size_t said = out.find(std::string("vemolarinta: ") + c.said);
+    EXPECT_NE(said, std::string::npos) << c.name << ": " << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    if (c.modes_back) {
+      EXPECT_LT(out.rfind("\x1b[?1049l"), said) << c.name << ": the screen given back first";
+    }
+  }
+}
+
+// Keys typed while the program cannot take them are kept up to the buffer's size;
+// past it they are dropped with one bell a batch, and the interrupt still gets in.
+TEST(Terminal, AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt) {
+  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+    say(report, "ready");
+    b.pause(s, 500);
+    int keys = 0;
+    while (b.read_key(s) != 3) ++keys;
+    say(report, "keys " + std::to_string(keys));
+  });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type_all(std::string(20000, 'a') + "\x03");
+  EXPECT_EQ(run.next_line(), "keys 4095") << "the buffer's 4096 keys, the last of them the interrupt";
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+  const auto bells = std::count(run.output().begin(), run.output().end(), '\a');
+  EXPECT_GE(bells, 1) << "keys were dropped without a bell";
+  EXPECT_LE(bells, 20000 / 4096 + 2) << "a bell for each key, not each batch";
+}
+
+// Keys poured in while the program waits on a silent pipe: the cost is linear,
+// memory stays flat, and Ctrl-C after the flood ends the job at once. Prints the
+// figures the benchmark notes give.
+TEST(Terminal, AFloodWhileAPipeIsAwaitedCostsLinearTimeAndFlatMemory) {
+  long quiet_kb = 0;
+  for (const int megabytes : {0, 1, 4}) {
+    PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+      int silent[2];
+      if (::pipe(silent) != 0) return;
+      ::dup2(silent[0], 0);
+      b.present(s);
+      say(report, "waiting");
+      char buffer[16];
+      int error = 0;
+      b.read_stdin(buffer, sizeof buffer, error);
+      say(report, "returned");
+    });
+    ASSERT_EQ(run.next_line(), "waiting");
+    run.type_all(std::string(static_cast<std::size_t>(megabytes) << 20, 'x'));
+    const long peak = peak_kb_of(run.pid());
+    if (megabytes == 0) quiet_kb = peak;
+    const auto sent = Clock::now();
+    run.type("\x03");
+    const int status = run.wait_status();
+    const long took = ms_since(sent);
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << megabytes << " MB";
+    EXPECT_LT(took, 1000) << megabytes << " MB: Ctrl-C took " << took << " ms";
+#ifdef VEMO_ASAN  // its quarantine keeps freed blocks a while
+    static_cast<void>(quiet_kb);
+#else
+    EXPECT_LT(peak - quiet_kb, 1024) << megabytes << " MB: kB more than a quiet run";
+#endif
+    const double cpu_s = static_cast<double>(run.child_cpu_microseconds()) / 1e6;
+    std::printf("flood of %d MB: Ctrl-C ended it in %ld ms; %.3f s of processor%s\n", megabytes, took, cpu_s,
+                megabytes > 0 ? (", " + std::to_string(static_cast<int>(megabytes / cpu_s)) + " MB/s").c_str()
+                              : "");
+  }
 }
 
 }  // namespace
