@@ -14,7 +14,7 @@ namespace vt {
 
 class Libvterm {
  public:
-  Libvterm();
+  explicit Libvterm(int columns = console::kColumns, int rows = console::kRows);
   ~Libvterm();
   Libvterm(const Libvterm&) = delete;
   Libvterm& operator=(const Libvterm&) = delete;
@@ -30,6 +30,7 @@ class Libvterm {
  private:
   VTerm* vterm_;
   VTermScreen* screen_;
+  int columns_, rows_;
   bool cursor_visible_ = true;
 };
 
