@@ -333,7 +333,7 @@ Renderer::Colour Renderer::border_colour() const {
 
 // Everything around the picture, by erasing where an erase leaves the border's
 // colour, else by writing blanks. Where writing the terminal's own bottom-right
-// cell would scroll and the margins stay on, that one cell is left as it is.
+// cell would scroll and it can be neither written nor inserted, it is left as it is.
 void Renderer::paint_border() {
   for (int row = 1; row <= rows_; ++row) {
     if (row <= top_ || row > top_ + kRows) {
@@ -359,8 +359,18 @@ void Renderer::paint_border_run(int column, int row, int count) {
   } else if (erasable(blank) && caps_.erase_characters) {
     out_ += caps_.erase_characters(count);
   } else if (to_line_end && row == rows_ && caps_.last_cell_scrolls) {
+    // The terminal's own last cell, written with the margins off, or pushed in by a
+    // blank inserted before it, as the picture's corner is (put_corner).
     out_ += std::string(static_cast<std::size_t>(count - 1), ' ');
-    if (!caps_.margins_off.empty()) out_ += caps_.margins_off + " " + caps_.margins_on;
+    if (!caps_.margins_off.empty()) {
+      out_ += caps_.margins_off + " " + caps_.margins_on;
+    } else if (count >= 2 && corner_insertable()) {
+      out_ += caps_.move_to(columns_ - 1, row);
+      const bool by_mode = caps_.insert_blank.empty();
+      out_ += by_mode ? caps_.insert_on : caps_.insert_blank;
+      out_ += ' ';
+      if (by_mode) out_ += caps_.insert_off;
+    }
   } else {
     out_ += std::string(static_cast<std::size_t>(count), ' ');
   }

@@ -43,6 +43,26 @@ void erase_to_default_colours(Variant& v) {
 
 void plain_reset(Variant& v) { v.caps.reset = "\x1b[0m"; }
 
+namespace {
+
+void use(Variant& v, const console::ColourStrings& colours) {
+  v.caps.foreground = colours.foreground;
+  v.caps.background = colours.background;
+}
+
+}  // namespace
+
+void colours_256(Variant& v) { use(v, console::vga_256_colours()); }
+
+void direct_colours(Variant& v) { use(v, console::vga_direct_colours()); }
+
+void cursor_always_shown(Variant& v) {
+  v.caps.hide_cursor.clear(), v.caps.show_cursor.clear();
+  v.quirks.hides_cursor = false;
+}
+
+void larger(Variant& v, int columns, int rows) { v.columns = columns, v.rows = rows; }
+
 std::string difference(const Variant& v, const vt::Shown& terminal, const console::Screen& screen) {
   using console::kColumns, console::kRows;
   const std::string cells = terminal.difference(screen);

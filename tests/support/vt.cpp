@@ -294,7 +294,7 @@ void Terminal::csi(char final, bool private_mode) {
     if (final == 'h' || final == 'l') {
       for (int mode : split(params_)) {
         if (mode == 7 && !quirks_.fixed_margins) autowrap_ = final == 'h';
-        if (mode == 25) cursor_visible_ = final == 'h';
+        if (mode == 25 && quirks_.hides_cursor) cursor_visible_ = final == 'h';
         if (mode == 1049 || mode == 47 || mode == 1047) clear_all();
       }
     }
@@ -473,6 +473,7 @@ Terminal::Quirks Terminal::quirks_of(std::string_view term) {
   } else if (term == "vt100" || term == "vt220") {
     q.erase_uses_background = false;
     q.monochrome = true;
+    q.hides_cursor = term != "vt100";
   }
   return q;
 }

@@ -49,6 +49,7 @@ class Terminal {
     // as a monochrome display showed it, reverse where the background is light gray and
     // bold where the foreground is bright.
     bool monochrome = false;
+    bool hides_cursor = true;  // vt100 cannot
   };
 
   // The quirks of a terminal by its TERM name, as the emulator knows them.

@@ -21,7 +21,7 @@ class Libvterm {
 
   // Whether it plays a terminal of these quirks.
   static bool plays(const Terminal::Quirks& q) {
-    return q.erase_uses_background && !q.wraps_at_once && !q.fixed_margins && !q.monochrome;
+    return q.erase_uses_background && !q.wraps_at_once && !q.fixed_margins && !q.monochrome && q.hides_cursor;
   }
 
   void feed(std::string_view bytes);
