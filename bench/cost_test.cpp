@@ -121,6 +121,35 @@ TEST(Cost, FullRepaintWritesEveryCellAndEveryColourChange) {
   EXPECT_EQ(vt::full_repaint(with_text(40, 12, "x", 0x1E)), rows + 3 * 8 + 2000);
 }
 
+// The colours as the terminal is sent them: on one of 256, the nearest entries.
+TEST(Cost, ColoursCountTheParametersTheTerminalIsSent) {
+  const vt::Display display(console::vga_256_colours());
+  Pen pen;
+  const Screen before;
+  const Screen after = with_text(5, 3, "x", 0x1E);
+  // "\e[3;5H" + "\e[38;5;227;48;5;19m" + "x"
+  EXPECT_EQ(vt::lower_bound(&before, after, pen, display), 6u + 19u + 1u);
+  const Screen brown = with_text(5, 3, "x", 0x16);
+  EXPECT_EQ(vt::lower_bound(&after, brown, pen, display), 6u + 11u + 1u);  // "\e[38;5;130m"
+}
+
+// In a larger terminal the picture's moves go to its middle, and the first screen
+// pays for the black border around it: a move to each of its runs, a blank a cell.
+TEST(Cost, ALargerTerminalMovesIntoTheMiddleAndPaysTheBorderOnce) {
+  vt::Display large;
+  large.columns = 100, large.rows = 31;
+  const Screen blank;
+  Pen small_pen, large_pen;
+  const std::size_t small_first = vt::lower_bound(nullptr, blank, small_pen);
+  const std::size_t large_first = vt::lower_bound(nullptr, blank, large_pen, large);
+  EXPECT_GT(large_first, small_first + (100 * 31 - 80 * 25));
+  EXPECT_LT(large_first, small_first + (100 * 31 - 80 * 25) + (6 + 25 * 2) * 9 + 25 * 2);
+  // "\e[8;15H" for the cell at 5,5 of the picture: 3 rows and 10 columns of border before it.
+  const Screen later = with_text(5, 5, "x");
+  EXPECT_EQ(vt::lower_bound(&blank, later, small_pen), 6u + 5u + 1u);
+  EXPECT_EQ(vt::lower_bound(&blank, later, large_pen, large), 7u + 5u + 1u);
+}
+
 TEST(TourScreens, MenuTourCostsWhatItsScreensNeed) {
   const auto tour = bench::menu_tour();
   const bench::TourScreens screens = bench::tour_screens(tour);

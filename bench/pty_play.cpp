@@ -140,8 +140,8 @@ void finish(pid_t pid, PlayResult& result, Clock::time_point start) {
 PlayResult play(const std::string& program, const std::vector<Step>& tour, const PlayOptions& options) {
   PlayResult result;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
   int master = -1;
   const Clock::time_point start = Clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -161,7 +161,7 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   bool application_keys = false;
-  vt::Terminal terminal(vt::Terminal::quirks_of(options.term));
+  vt::Terminal terminal(vt::Terminal::quirks_of(options.term), options.columns, options.rows);
   for (std::size_t i = 0; i < tour.size() && result.error.empty(); ++i) {
     const Step& step = tour[i];
     if (i == 1 && options.idle_ms > 0) {

@@ -22,6 +22,7 @@ struct PlayOptions {
   std::vector<bool> unchanged;
   // TERM for the program; the emulated terminal keeps that terminal's rules.
   std::string term = "xterm-256color";
+  int columns = console::kColumns, rows = console::kRows;  // the pseudo-terminal's size
 };
 
 struct StepTiming {

@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "shell/shell.h"
-#include "tests/support/cost.h"
 #include "tests/support/headless.h"
 
 namespace bench {
@@ -42,7 +41,7 @@ bool same_screen(const console::Screen& a, const console::Screen& b) {
 
 }  // namespace
 
-TourScreens tour_screens(const std::vector<Step>& tour) {
+TourScreens tour_screens(const std::vector<Step>& tour, const vt::Display& display) {
   RecordingBackend backend;
   backend.input_is_console = true;
   std::vector<std::size_t> step_end;  // codes taken once each step's keys are in
@@ -79,8 +78,8 @@ TourScreens tour_screens(const std::vector<Step>& tour) {
     if (shown && same_screen(*shown, frame.screen)) continue;
     StepCost& cost = result.steps[step];
     ++cost.frames;
-    cost.lower_bound += vt::lower_bound(shown, frame.screen, pen);
-    cost.full_repaint += vt::full_repaint(frame.screen);
+    cost.lower_bound += vt::lower_bound(shown, frame.screen, pen, display);
+    cost.full_repaint += vt::full_repaint(frame.screen, display);
     shown = &frame.screen;
   }
   if (shown) result.ends[step] = *shown;

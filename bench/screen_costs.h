@@ -8,6 +8,7 @@
 
 #include "bench/tour_script.h"
 #include "console/screen.h"
+#include "tests/support/cost.h"
 
 namespace bench {
 
@@ -24,7 +25,8 @@ struct TourScreens {
   std::string error;                  // not empty when the program did not follow the tour
 };
 
-// Plays the tour in-process with the keys coming from the console.
-TourScreens tour_screens(const std::vector<Step>& tour);
+// Plays the tour in-process with the keys coming from the console; its bounds are
+// counted for `display`.
+TourScreens tour_screens(const std::vector<Step>& tour, const vt::Display& display = {});
 
 }  // namespace bench

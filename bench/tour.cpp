@@ -2,10 +2,12 @@
 // prints, for every step, the bytes sent against the least that could show the
 // change, the time to answer, and for the whole tour the processor time, memory
 // and start-up time.
-//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM
+//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM]
+//        [--size COLUMNSxROWS] PROGRAM
 // --dump writes what the first play received, step by step, escapes made visible.
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
-// vt100 and vt220 have their own; the byte figures stay those of xterm).
+// vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
+// --size plays in a larger terminal, where the picture has a border around it.
 #include <getopt.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "bench/pty_play.h"
 #include "bench/screen_costs.h"
 #include "bench/tour_script.h"
+#include "console/colours.h"
 
 namespace {
 
@@ -30,21 +33,25 @@ struct Options {
   std::string program;
   std::string dump;
   std::string term = "xterm-256color";
+  int columns = console::kColumns, rows = console::kRows;
 };
 
 void usage() {
-  std::fprintf(stderr, "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] PROGRAM\n");
+  std::fprintf(stderr,
+               "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] "
+               "[--size COLUMNSxROWS] PROGRAM\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
 bool parse_options(int argc, char** argv, Options& options) {
-  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd', kTerm = 't' };
+  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd', kTerm = 't', kSize = 's' };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
                                  {"no-idle", no_argument, nullptr, kNoIdle},
                                  {"check", no_argument, nullptr, kCheck},
                                  {"dump", required_argument, nullptr, kDump},
                                  {"term", required_argument, nullptr, kTerm},
+                                 {"size", required_argument, nullptr, kSize},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -54,6 +61,14 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kCheck: options.check = true; break;
       case kDump: options.dump = optarg; break;
       case kTerm: options.term = optarg; break;
+      case kSize:
+        if (std::sscanf(optarg, "%dx%d", &options.columns, &options.rows) != 2 ||
+            options.columns < console::kColumns || options.rows < console::kRows || options.columns > 999 ||
+            options.rows > 999) {
+          usage();
+          return false;
+        }
+        break;
       default: usage(); return false;
     }
   }
@@ -151,6 +166,7 @@ Summary play_all(const Options& options, const std::vector<bench::Step>& tour, c
     play_options.keep_output = p == 0 && !options.dump.empty();
     play_options.expected = &screens.ends;
     play_options.term = options.term;
+    play_options.columns = options.columns, play_options.rows = options.rows;
     for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
     const bench::PlayResult r = bench::play(options.program, tour, play_options);
     if (play_options.keep_output) dump(options.dump, tour, r);
@@ -256,7 +272,12 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, options)) return 2;
 
   const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour() : bench::full_tour();
-  const bench::TourScreens screens = bench::tour_screens(tour);
+  // The bounds count the colour strings the program sends: the VGA colours as the
+  // nearest of 256 where the terminal has them, else its sixteen.
+  const bool has_256 = options.term.ends_with("256color");
+  vt::Display display = has_256 ? vt::Display(console::vga_256_colours()) : vt::Display();
+  display.columns = options.columns, display.rows = options.rows;
+  const bench::TourScreens screens = bench::tour_screens(tour, display);
   if (!screens.error.empty()) {
     std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
     return 1;
@@ -267,8 +288,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%s: %zu plays of %zu steps (medians)\n\n", options.program.c_str(), summary.cpu.size(),
-              tour.size());
+  std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", options.program.c_str(),
+              summary.cpu.size(), tour.size(), options.term.c_str(), options.columns, options.rows);
   const bool steps_sane = report_steps(tour, screens, summary);
   const bool tour_sane = report_tour(options, summary);
   if (summary.wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", summary.wrong_screens);

@@ -79,6 +79,22 @@ void Renderer::forget() {
   cursor_.reset();
   cursor_visibility_ = Visibility::Unknown;
   cleared_needed_ = true;
+  border_needed_ = true;
+}
+
+void Renderer::resize(int columns, int rows) {
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns, rows_ = rows;
+  left_ = std::max(0, (columns - kColumns) / 2);
+  top_ = std::max(0, (rows - kRows) / 2);
+  forget();
+}
+
+void Renderer::change_colours(const ColourStrings& colours) {
+  caps_.colours = TerminalCaps::Colours::Sixteen;
+  caps_.foreground = colours.foreground;
+  caps_.background = colours.background;
+  forget();
 }
 
 Renderer::Look Renderer::look_of(const Cell& cell) const {
@@ -153,6 +169,11 @@ void Renderer::set_pen(const Look& look, bool under_cursor) {
   out_ += std::move(change).bytes();
 }
 
+// Where the cursor cannot be hidden it waits in the picture's last cell, out of the way.
+void Renderer::park_cursor() {
+  if (caps_.hide_cursor.empty()) move(kColumns, kRows);
+}
+
 void Renderer::set_cursor_visibility(Visibility wanted) {
   const std::string& bytes = wanted == Visibility::Shown ? caps_.show_cursor : caps_.hide_cursor;
   if (cursor_visibility_ == wanted || bytes.empty()) return;
@@ -174,7 +195,7 @@ void Renderer::move(int column, int row) {
 // The shortest way there; on a tie the first of: a cursor move, steps back (as over an
 // echoed character), steps right, writing the cells in between again.
 Renderer::Move Renderer::cheapest_move(Place to) const {
-  Move best{caps_.move_to(to.column, to.row)};
+  Move best{caps_.move_to(to.column + left_, to.row + top_)};
   if (!cursor_ || cursor_->row != to.row) return best;
   const auto consider = [&best](Move other) {
     if (!other.bytes.empty() && other.bytes.size() < best.bytes.size()) best = std::move(other);
@@ -201,6 +222,7 @@ std::string Renderer::steps_right(int count) const { return caps_.move_right ? c
 // `limit` and the pen writes them as they are.
 Renderer::Move Renderer::rewrite(int from, Place to, std::size_t limit) const {
   Move written{{}, true};
+  if (from < 1) return {};  // from the border
   for (int c = from; c < to.column; ++c) {
     const int i = index(c, to.row);
     const Look& look = shown_[i];
@@ -226,12 +248,15 @@ Renderer::Look Renderer::as_written(const Look& look) const {
 }
 
 // Writing the bottom-right cell would scroll the screen, and nothing stops it.
-bool Renderer::corner_scrolls() const { return caps_.last_cell_scrolls && caps_.margins_off.empty(); }
+// (Only where the picture's corner is the terminal's.)
+bool Renderer::corner_scrolls() const {
+  return caps_.last_cell_scrolls && caps_.margins_off.empty() && corner_is_the_terminals();
+}
 
 bool Renderer::corner_insertable() const { return !caps_.insert_blank.empty() || !caps_.insert_on.empty(); }
 
 void Renderer::put(int column, int row, const Look& look) {
-  const bool last_cell = column == kColumns && row == kRows && caps_.last_cell_scrolls;
+  const bool last_cell = column == kColumns && row == kRows && caps_.last_cell_scrolls && corner_is_the_terminals();
   if (last_cell && corner_scrolls()) return put_corner(look);
   move(column, row);
   set_pen(look, under_cursor(index(column, row)));
@@ -267,27 +292,88 @@ void Renderer::put_corner(const Look& look) {
 
 bool Renderer::try_clear_screen(bool forced) {
   if (caps_.erase_all.empty()) return false;
-  // The blank most cells show is the one to clear with (erasable blanks are never
-  // reversed); the terminal's own background, counted first, wins a tie.
-  std::array<int, 9> by_background{};
-  const auto slot = [](Colour bg) { return bg.is_pc() ? bg.pc + 1 : 0; };
-  for (const Look& look : wanted_)
-    if (erasable(look)) ++by_background[slot(look.bg)];
-  const auto most = std::max_element(by_background.begin(), by_background.end());
-  if (!forced && !worth_clearing(*most)) return false;
   Look blank;
-  if (most != by_background.begin()) blank.bg = Colour::of_pc(static_cast<int>(most - by_background.begin()) - 1);
-  if (*most > 0) {
+  bool set = false;
+  if (has_border()) {
+    // A clear takes the border with it, so it is made only when needed, in the border's colour.
+    if (!forced) return false;
+    blank.bg = border_colour();
+    set = blank.bg.is_pc();
+  } else {
+    // The blank most cells show is the one to clear with (erasable blanks are never
+    // reversed); the terminal's own background, counted first, wins a tie.
+    std::array<int, 9> by_background{};
+    const auto slot = [](Colour bg) { return bg.is_pc() ? bg.pc + 1 : 0; };
+    for (const Look& look : wanted_)
+      if (erasable(look)) ++by_background[slot(look.bg)];
+    const auto most = std::max_element(by_background.begin(), by_background.end());
+    if (!forced && !worth_clearing(*most)) return false;
+    if (most != by_background.begin()) blank.bg = Colour::of_pc(static_cast<int>(most - by_background.begin()) - 1);
+    set = *most > 0;
+  }
+  if (set) {
     set_pen(blank, false);
   } else {
     reset_pen();
   }
   out_ += caps_.erase_all;
+  // The border came out right when the erase left its colour.
+  if (has_border() && erasable(blank)) border_needed_ = false;
   if (!erasable(blank)) blank.known = false;  // cleared to colours no cell has
   blank.fg = Colour::unknown();  // whether an erase sets the foreground depends on the terminal
   shown_.fill(blank);
-  cursor_ = Place{1, 1};
+  cursor_ = Place{1 - left_, 1 - top_};  // the terminal's home, in the border when there is one
   return true;
+}
+
+// Black where a VGA monitor's border is; on a terminal without colours, its own background.
+Renderer::Colour Renderer::border_colour() const {
+  return caps_.colours == TerminalCaps::Colours::None ? Colour::own() : Colour::of_pc(0);
+}
+
+// Everything around the picture, by erasing where an erase leaves the border's
+// colour, else by writing blanks. Where writing the terminal's own bottom-right
+// cell would scroll and it can be neither written nor inserted, it is left as it is.
+void Renderer::paint_border() {
+  for (int row = 1; row <= rows_; ++row) {
+    if (row <= top_ || row > top_ + kRows) {
+      paint_border_run(1, row, columns_);
+      continue;
+    }
+    paint_border_run(1, row, left_);
+    paint_border_run(left_ + kColumns + 1, row, columns_ - left_ - kColumns);
+  }
+  cursor_.reset();  // it ended outside the picture
+  border_needed_ = false;
+}
+
+void Renderer::paint_border_run(int column, int row, int count) {
+  if (count <= 0) return;
+  Look blank;
+  blank.bg = border_colour();
+  const bool to_line_end = column + count - 1 == columns_;
+  out_ += caps_.move_to(column, row);
+  set_pen(blank, false);
+  if (erasable(blank) && to_line_end && !caps_.clear_to_line_end.empty()) {
+    out_ += caps_.clear_to_line_end;
+  } else if (erasable(blank) && caps_.erase_characters) {
+    out_ += caps_.erase_characters(count);
+  } else if (to_line_end && row == rows_ && caps_.last_cell_scrolls) {
+    // The terminal's own last cell, written with the margins off, or pushed in by a
+    // blank inserted before it, as the picture's corner is (put_corner).
+    out_ += std::string(static_cast<std::size_t>(count - 1), ' ');
+    if (!caps_.margins_off.empty()) {
+      out_ += caps_.margins_off + " " + caps_.margins_on;
+    } else if (count >= 2 && corner_insertable()) {
+      out_ += caps_.move_to(columns_ - 1, row);
+      const bool by_mode = caps_.insert_blank.empty();
+      out_ += by_mode ? caps_.insert_on : caps_.insert_blank;
+      out_ += ' ';
+      if (by_mode) out_ += caps_.insert_off;
+    }
+  } else {
+    out_ += std::string(static_cast<std::size_t>(count), ' ');
+  }
 }
 
 // Only worth it when nearly everything changes to the same blank.
@@ -326,7 +412,9 @@ std::optional<int> Renderer::erase_run(int column, int row) {
   const Look& look = wanted_[index(column, row)];
   if (!erasable(look) || under_cursor(index(column, row))) return std::nullopt;
   const BlankRun run = blank_run(column, row);
-  const bool to_line_end = run.end > kColumns && !caps_.clear_to_line_end.empty();
+  // Past the picture's right edge the erase reaches the border, which must stay as it is.
+  const bool to_line_end = run.end > kColumns && !caps_.clear_to_line_end.empty() &&
+                           (left_ + kColumns == columns_ || look.bg == border_colour());
   const std::string erase = to_line_end              ? caps_.clear_to_line_end
                             : caps_.erase_characters ? caps_.erase_characters(run.end - column)
                                                      : std::string();
@@ -358,11 +446,15 @@ std::string Renderer::update(const Screen& screen) {
   if (!visible) set_cursor_visibility(Visibility::Hidden);
   try_clear_screen(cleared_needed_);
   cleared_needed_ = false;
+  if (border_needed_ && has_border()) paint_border();
+  border_needed_ = false;
   for (int row = 1; row <= kRows; ++row) draw_row(row);
 
   if (visible) {
     move(cursor.column, cursor.row);
     set_cursor_visibility(Visibility::Shown);
+  } else {
+    park_cursor();
   }
   if (screen.bells() != bells_seen_) {
     // Bells rung between two updates sound once: a terminal runs them together anyway.

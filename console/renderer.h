@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/screen.h"
 
 namespace console {
@@ -62,6 +63,15 @@ class Renderer {
   // The bytes that take the terminal from what it showed after the last update to
   // `screen`: changed cells, the cursor, and a bell if one was rung since.
   std::string update(const Screen& screen);
+
+  // The terminal's size. In a larger one the picture is drawn in its middle, and
+  // the rest is black, as the border of a VGA monitor; it is painted once, after
+  // the next clear. A new size forgets what the terminal shows.
+  void resize(int columns, int rows);
+
+  // The terminal takes other colours than its description said (as a start-up
+  // query may find): draw in these from now on, everything again.
+  void change_colours(const ColourStrings& colours);
 
   // Clears the terminal and writes `text` at a place of a screen that may be of
   // any size; afterwards the terminal is unknown, as after forget().
@@ -137,6 +147,7 @@ class Renderer {
   void set_pen(const Look& look, bool under_cursor);
   void reset_pen();
   void set_cursor_visibility(Visibility wanted);
+  void park_cursor();
   void move(int column, int row);
   Move cheapest_move(Place to) const;
   std::string steps_left(int count) const;
@@ -146,6 +157,11 @@ class Renderer {
   void put(int column, int row, const Look& look);
   void put_corner(const Look& look);
   bool try_clear_screen(bool forced);
+  bool has_border() const { return columns_ > kColumns || rows_ > kRows; }
+  Colour border_colour() const;
+  void paint_border();
+  void paint_border_run(int column, int row, int count);
+  bool corner_is_the_terminals() const { return left_ + kColumns == columns_ && top_ + kRows == rows_; }
   bool worth_clearing(int blanks) const;
   void draw_row(int row);
   BlankRun blank_run(int column, int row) const;
@@ -161,6 +177,9 @@ class Renderer {
   std::optional<int> cursor_cell_;  // the cell under the visible cursor, if any
   std::uint64_t bells_seen_ = 0;
   bool cleared_needed_ = true;
+  bool border_needed_ = true;
+  int columns_ = kColumns, rows_ = kRows;  // the terminal's
+  int left_ = 0, top_ = 0;  // the columns and rows of the border left of and above the picture
   std::string out_;
 };
 

@@ -50,12 +50,12 @@ bool descriptors_left(int fd, std::string& error) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings,
-                                 const std::array<std::string, 256>& glyphs, KeyContext keys)
+TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps,
+                                 KeyContext keys)
     : tty_(std::move(tty)),
       strings_(std::move(strings)),
       keys_(std::move(keys)),
-      renderer_(load_caps(glyphs)),
+      renderer_(std::move(caps)),
       enter_(strings_.enter) {
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
   const cc_t intr = tty_->user_modes().c_cc[VINTR];
@@ -68,7 +68,10 @@ bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
 int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
 void TerminalBackend::close_device(int fd) { ::close(fd); }
 
-void TerminalBackend::query_size() { tty_->size(rows_, columns_, strings_.height, strings_.width); }
+void TerminalBackend::query_size() {
+  tty_->size(rows_, columns_, strings_.height, strings_.width);
+  renderer_.resize(columns_, rows_);
+}
 
 // A terminal that vanished is noticed at the next wait.
 void TerminalBackend::send(const std::string& bytes) {
@@ -164,7 +167,10 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   choose_locale();
   const std::array<std::string, 256> glyphs = prepare_glyphs();
   // Before the signals are caught: the keys are read in a child that may crash.
-  KeyContext keys = read_key_context(term, tty->fd());
+  ExtendedCaps extended;
+  KeyContext keys = read_key_context(term, tty->fd(), &extended);
+  TerminalCaps caps = load_caps(glyphs, extended, ColourEnvironment::from_environment());
+  add_cursor_style(strings, caps, extended);
   keys.characters = locale_characters();
   // What the user's Backspace sends is known best by the tty's erase character:
   // many descriptions say ^H where the emulator sends DEL.
@@ -190,7 +196,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
     unload_terminal();
     return nullptr;
   }
-  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), glyphs, std::move(keys));
+  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(caps), std::move(keys));
 }
 
 }  // namespace console

@@ -40,8 +40,7 @@ struct LoadedDescription {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, const std::array<std::string, 256>& glyphs,
-                  KeyContext keys);
+  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps, KeyContext keys);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;

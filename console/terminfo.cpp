@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "console/colours.h"
+
 namespace console {
 
 namespace {
@@ -502,7 +504,42 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
   return true;
 }
 
-TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
+ExtendedCaps load_extended_caps() {
+  ExtendedCaps extended;
+  extended.direct_colour = flag("RGB") || raw_capability("setrgbf") != nullptr;
+  extended.cursor_style = capability("Ss");
+  extended.cursor_style_reset = capability("Se");
+  return extended;
+}
+
+void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const ExtendedCaps& extended) {
+  // DECSCUSR's styles: 3 is a blinking underline, 0 the terminal's own.
+  constexpr int kBlinkingUnderline = 3, kOwn = 0;
+  if (check_format(extended.cursor_style) != Format::Usable) return;
+  const Padding padding = padding_of_terminal();
+  const std::string style = expanded(extended.cursor_style, padding, kBlinkingUnderline);
+  const std::string own = !extended.cursor_style_reset.empty() ? with_padding(extended.cursor_style_reset, padding)
+                                                                : expanded(extended.cursor_style, padding, kOwn);
+  if (style.empty() || own.empty()) return;
+  if (caps.show_cursor.empty()) {
+    strings.enter += style;  // a cursor that is always shown
+  } else {
+    caps.show_cursor += style;
+  }
+  strings.leave = own + strings.leave;
+}
+
+ColourEnvironment ColourEnvironment::from_environment() {
+  const auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string_view(v ? v : "");
+  };
+  return {.truecolor = value("COLORTERM") == "truecolor" || value("COLORTERM") == "24bit",
+          .no_color = !value("NO_COLOR").empty()};
+}
+
+TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const ExtendedCaps& extended,
+                       const ColourEnvironment& environment) {
   TerminalCaps caps;
   caps.glyphs = glyphs;
   const Padding padding = padding_of_terminal();
@@ -513,7 +550,21 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs) {
   // used counts as missing, so a broken setaf costs the colours, not the program.
   const bool ansi = !setaf.empty() && !setab.empty();
   const bool pc = !ansi && !setf.empty() && !setb.empty();
-  if (colours >= 8 && (ansi || pc)) {
+  // Direct colour as the standard's SGR, sent by the program itself: xterm-direct's
+  // setaf takes the colours below 8 for palette entries.
+  const bool direct = ansi && (extended.direct_colour || (environment.truecolor && colours >= 256));
+  if (environment.no_color) {
+    caps.colours = TerminalCaps::Colours::None;
+  } else if (colours >= 8 && direct) {
+    caps.colours = TerminalCaps::Colours::Sixteen;
+    const ColourStrings vga = vga_direct_colours();
+    caps.foreground = vga.foreground;
+    caps.background = vga.background;
+  } else if (colours >= 256 && ansi) {
+    caps.colours = TerminalCaps::Colours::Sixteen;
+    for (int i = 0; i < 16; ++i) caps.foreground[i] = expanded(setaf, padding, nearest_256(i));
+    for (int i = 0; i < 8; ++i) caps.background[i] = expanded(setab, padding, nearest_256(i));
+  } else if (colours >= 8 && (ansi || pc)) {
     caps.colours = colours >= 16 ? TerminalCaps::Colours::Sixteen : TerminalCaps::Colours::Eight;
     const int reach = colours >= 16 ? 16 : 8;
     for (int i = 0; i < reach; ++i)

@@ -22,12 +22,39 @@ struct TerminalStrings {
 // unload_terminal(). Its extended part (key names such as kLFT5) is not read.
 bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, std::string& error);
 
+// What only the extended part of a description says (read apart, as the extended
+// key names are: see read_key_context), as its strings stand there.
+struct ExtendedCaps {
+  bool direct_colour = false;  // the RGB flag, or setrgbf
+  std::string cursor_style;    // Ss, DECSCUSR: takes the style
+  std::string cursor_style_reset;  // Se, the terminal's own style
+};
+
+// From the description ncurses has loaded for the current terminal; all empty
+// where it was loaded without its extended names.
+ExtendedCaps load_extended_caps();
+
+// The blinking underline of the PC's cursor where the terminal sets cursor styles:
+// set with each showing of the cursor (cnorm may stop a cursor's blinking), and the
+// terminal's own style given back with the rest of `strings.leave`.
+void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const ExtendedCaps& extended);
+
+// What the environment says of colours, beside the description.
+struct ColourEnvironment {
+  bool truecolor = false;  // COLORTERM=truecolor or 24bit
+  bool no_color = false;   // NO_COLOR set and not empty: no colours at all
+  static ColourEnvironment from_environment();
+};
+
 void unload_terminal();
 
 // What the renderer needs, from the description ncurses has loaded for the current
 // terminal; `glyphs` are the bytes that show each CP866 byte there. A string that
 // cannot be used safely is taken as absent.
-TerminalCaps load_caps(const std::array<std::string, 256>& glyphs);
+// Colours in the VGA palette where the terminal can show them exactly (direct
+// colour) or nearly (256 colours), else in its own palette of 16 or 8.
+TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const ExtendedCaps& extended = {},
+                       const ColourEnvironment& environment = {});
 
 // A string of the loaded description as it is sent, its delays as pad bytes;
 // empty when the terminal has none.

@@ -127,6 +127,38 @@ std::optional<KeyContext> deserialized(const std::string& in) {
   return context;
 }
 
+// The extended capabilities ahead of the keys: a flag byte, then each string as
+// its length (two bytes) and its bytes.
+void put_string(std::string& out, const std::string& s) {
+  out += static_cast<char>(s.size() >> 8 & 0xFF);
+  out += static_cast<char>(s.size() & 0xFF);
+  out += s;
+}
+
+std::string serialized(const ExtendedCaps& extended) {
+  std::string out(1, static_cast<char>(extended.direct_colour));
+  for (const std::string* s : {&extended.cursor_style, &extended.cursor_style_reset})
+    put_string(out, s->size() > 0xFFFF ? std::string() : *s);
+  return out;
+}
+
+// What `in` holds from `at` on, and `at` moved past it.
+std::optional<ExtendedCaps> deserialized_extended(const std::string& in, std::size_t& at) {
+  if (in.empty()) return std::nullopt;
+  ExtendedCaps extended;
+  extended.direct_colour = in[0] != 0;
+  at = 1;
+  for (std::string* s : {&extended.cursor_style, &extended.cursor_style_reset}) {
+    if (at + 2 > in.size()) return std::nullopt;
+    const std::size_t n = static_cast<unsigned char>(in[at]) << 8 | static_cast<unsigned char>(in[at + 1]);
+    at += 2;
+    if (at + n > in.size()) return std::nullopt;
+    *s = in.substr(at, n);
+    at += n;
+  }
+  return extended;
+}
+
 // In the child: loads the description with its extended part and sends what it
 // holds. Ends without running exit handlers, which belong to the parent.
 [[noreturn]] void send_key_context(const std::string& term, int fd, int out) {
@@ -134,7 +166,7 @@ std::optional<KeyContext> deserialized(const std::string& in) {
   use_extended_names(TRUE);
   int status = 0;
   if (setupterm(term.c_str(), fd, &status) != OK) _exit(1);
-  const std::string bytes = serialized(load_key_context());
+  const std::string bytes = serialized(load_extended_caps()) + serialized(load_key_context());
   for (std::size_t sent = 0; sent < bytes.size();) {
     const ssize_t w = ::write(out, bytes.data() + sent, bytes.size() - sent);
     if (w <= 0) _exit(1);
@@ -168,7 +200,7 @@ std::optional<std::string> receive(pid_t child, int in) {
 
 }  // namespace
 
-KeyContext read_key_context(const std::string& term, int fd) {
+KeyContext read_key_context(const std::string& term, int fd, ExtendedCaps* extended) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) == 0) {
     const pid_t child = ::fork();
@@ -180,9 +212,15 @@ KeyContext read_key_context(const std::string& term, int fd) {
     std::optional<std::string> got;
     if (child > 0) got = receive(child, ends[0]);
     ::close(ends[0]);
-    if (got)
-      if (std::optional<KeyContext> context = deserialized(*got)) return std::move(*context);
+    std::size_t keys_at = 0;
+    const std::optional<ExtendedCaps> caps = got ? deserialized_extended(*got, keys_at) : std::nullopt;
+    if (caps)
+      if (std::optional<KeyContext> context = deserialized(got->substr(keys_at))) {
+        if (extended) *extended = *caps;
+        return std::move(*context);
+      }
   }
+  if (extended) *extended = load_extended_caps();
   return load_key_context();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "console/terminfo.h"
 
 namespace console {
 
@@ -15,7 +16,8 @@ KeyContext load_key_context();
 // like) included. ncurses reads a damaged extended part of a description past its
 // end, so they are read in a child process, which a broken file may crash; then,
 // or when the child takes longer than a second, only the loaded description's
-// standard names are used.
-KeyContext read_key_context(const std::string& term, int fd);
+// standard names are used. The child reads the other extended capabilities the
+// program uses into `extended` too.
+KeyContext read_key_context(const std::string& term, int fd, ExtendedCaps* extended = nullptr);
 
 }  // namespace console

@@ -14,11 +14,46 @@ binmode STDOUT, ':utf8';
 my $title = shift // 'screen';
 my ($cell_w, $cell_h, $font_size, $baseline) = (10, 20, 16, 15);
 
-# ANSI colour numbers 0 to 15 as a VGA card shows them; the program uses no others.
-my @palette = map { "#$_" } qw(000000 aa0000 00aa00 aa5500 0000aa aa00aa 00aaaa aaaaaa
-                               555555 ff5555 55ff55 ffff55 5555ff ff55ff 55ffff ffffff);
+# ANSI colour numbers 0 to 15 as a VGA card shows them.
+my @vga = qw(000000 aa0000 00aa00 aa5500 0000aa aa00aa 00aaaa aaaaaa
+             555555 ff5555 55ff55 ffff55 5555ff ff55ff 55ffff ffffff);
+my @palette = map { "#$_" } @vga;
 
 sub colour_of { $palette[$_[0]] }
+
+# The colour of one of the 256 above 15, or given as RGB, is the one of the
+# sixteen nearest to it: the program sends the VGA colours so where it can.
+sub nearest {
+  my ($r, $g, $b) = @_;
+  my ($best, $least);
+  for my $i (0 .. 15) {
+    my ($vr, $vg, $vb) = map { hex } unpack '(A2)3', $vga[$i];
+    my $d = ($r - $vr)**2 + ($g - $vg)**2 + ($b - $vb)**2;
+    ($best, $least) = ($i, $d) if !defined $least || $d < $least;
+  }
+  return $best;
+}
+
+sub of_256 {
+  my ($n) = @_;
+  return $n if $n < 16;
+  if ($n < 232) {
+    my @level = (0, 0x5f, 0x87, 0xaf, 0xd7, 0xff);
+    $n -= 16;
+    return nearest($level[int($n / 36)], $level[int($n / 6) % 6], $level[$n % 6]);
+  }
+  my $gray = 8 + 10 * ($n - 232);
+  return nearest($gray, $gray, $gray);
+}
+
+# "38;5;n" or "38;2;r;g;b" (of 48 too), taken off the front of @_'s list.
+sub extended_colour {
+  my ($p) = @_;
+  my $kind = shift(@$p) // 0;
+  return of_256(shift(@$p) // 0) if $kind == 5;
+  return nearest(map { shift(@$p) // 0 } 1 .. 3) if $kind == 2;
+  die "screen-to-svg: an unknown colour\n";
+}
 
 # Each row: a list of cells [character, foreground, background, bold]. The
 # terminal's own default colours are taken as light gray on black.
@@ -41,7 +76,8 @@ while (my $line = <STDIN>) {
         elsif ($c >= 40 && $c <= 47) { $bg = $c - 40 }
         elsif ($c >= 100 && $c <= 107) { $bg = $c - 100 + 8 }
         elsif ($c == 49) { $bg = 0 }
-        elsif ($c == 38 || $c == 48) { die "screen-to-svg: only the 16 colours are known\n" }
+        elsif ($c == 38) { $fg = extended_colour(\@p) }
+        elsif ($c == 48) { $bg = extended_colour(\@p) }
       }
       next;
     }

@@ -121,6 +121,38 @@ variants::Variant plain_reset() {
   return v;
 }
 
+template <void (*Change)(variants::Variant&)>
+variants::Variant xterm_with() {
+  variants::Variant v;
+  Change(v);
+  return v;
+}
+
+// A larger terminal, the picture in its middle.
+template <int Columns, int Rows>
+void larger(variants::Variant& v) {
+  variants::larger(v, Columns, Rows);
+}
+
+// Without bce the border is written cell by cell; ansi's corner is pushed in.
+variants::Variant erase_to_default_colours_larger() {
+  variants::Variant v = erase_to_default_colours();
+  variants::larger(v, 101, 30);
+  return v;
+}
+
+variants::Variant ansi_like_larger() {
+  variants::Variant v = ansi_like(false);
+  variants::larger(v, 100, 31);
+  return v;
+}
+
+variants::Variant monochrome_larger() {
+  variants::Variant v = monochrome();
+  variants::larger(v, 100, 26);
+  return v;
+}
+
 variants::Variant poorest() {
   variants::Variant v = eight_colours();
   variants::last_cell_scrolls(v);
@@ -142,6 +174,14 @@ const std::vector<Variant>& all_variants() {
       {"ansi_like", [] { return ansi_like(false); }},
       {"ansi_like_insert_mode", [] { return ansi_like(true); }},
       {"monochrome", monochrome},
+      {"colours_256", xterm_with<variants::colours_256>},
+      {"direct_colours", xterm_with<variants::direct_colours>},
+      {"cursor_always_shown", xterm_with<variants::cursor_always_shown>},
+      {"larger", xterm_with<larger<100, 31>>},
+      {"one_column_and_row_more", xterm_with<larger<81, 26>>},
+      {"erase_to_default_colours_larger", erase_to_default_colours_larger},
+      {"ansi_like_larger", ansi_like_larger},
+      {"monochrome_larger", monochrome_larger},
   };
   return all;
 }
@@ -151,8 +191,10 @@ void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 // A renderer and the terminal it draws on, played by our emulator and, where it
 // plays that terminal too, by libvterm.
 struct Player {
-  explicit Player(const Variant& v) : variant(v.make()), renderer(variant.caps), terminal(variant.quirks) {
-    if (vt::Libvterm::plays(variant.quirks)) libvterm.emplace();
+  explicit Player(const Variant& v)
+      : variant(v.make()), renderer(variant.caps), terminal(variant.quirks, variant.columns, variant.rows) {
+    renderer.resize(variant.columns, variant.rows);
+    if (vt::Libvterm::plays(variant.quirks)) libvterm.emplace(variant.columns, variant.rows);
   }
 
   void feed(std::string_view bytes) {
@@ -432,9 +474,11 @@ TEST(RendererEmulator, LibvtermPlaysTheTerminalsItJudges) {
   for (const Variant& v : all_variants()) {
     const variants::Variant variant = v.make();
     const bool libvterm_judges = vt::Libvterm::plays(variant.quirks);
-    EXPECT_EQ(libvterm_judges, std::string_view(v.name) == "xterm" || std::string_view(v.name) == "eight_colours" ||
-                                   std::string_view(v.name) == "without_erases_and_steps" ||
-                                   std::string_view(v.name) == "plain_reset")
+    const std::string_view name = v.name;
+    EXPECT_EQ(libvterm_judges, name == "xterm" || name == "eight_colours" || name == "without_erases_and_steps" ||
+                                   name == "plain_reset" || name == "colours_256" || name == "direct_colours" ||
+                                   name == "larger" ||
+                                   name == "one_column_and_row_more")
         << v.name;
   }
 }
@@ -507,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RendererSteps, testing::ValuesIn(kStepsCases), c
 
 // ---- Exact bytes for small changes ----
 
-enum class CapsKind { Xterm, Eight, None, Ansi, AnsiInsertMode, NoCorner };
+enum class CapsKind { Xterm, Eight, None, Ansi, AnsiInsertMode, NoCorner, Colours256, Direct, NoHiding };
 
 TerminalCaps caps_of(CapsKind kind) {
   switch (kind) {
@@ -516,6 +560,9 @@ TerminalCaps caps_of(CapsKind kind) {
     case CapsKind::Ansi: return ansi_like(false).caps;
     case CapsKind::AnsiInsertMode: return ansi_like(true).caps;
     case CapsKind::NoCorner: return last_cell_scrolls(false).caps;
+    case CapsKind::Colours256: return xterm_with<variants::colours_256>().caps;
+    case CapsKind::Direct: return xterm_with<variants::direct_colours>().caps;
+    case CapsKind::NoHiding: return xterm_with<variants::cursor_always_shown>().caps;
     default: return console::xterm_caps();
   }
 }
@@ -558,6 +605,50 @@ const BytesCase kBytesCases[] = {
        s.poke(10, 3, 'A');
      },
      "\x1b[3;10H\x1b[93;44mA"},
+    {"256 colours: the nearest fixed entries, in one SGR", CapsKind::Colours256, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(14);
+       s.textbackground(1);
+       s.poke(10, 3, 'A');
+       s.textcolor(6);
+       s.poke(11, 3, 'B');
+     },
+     "\x1b[3;10H\x1b[38;5;227;48;5;19mA\x1b[38;5;130mB"},
+    {"256 colours: the grays from the gray ramp, black and white from the cube", CapsKind::Colours256,
+     [](Screen&) {},
+     [](Screen& s) {
+       s.textbackground(7);
+       s.textcolor(8);
+       s.poke(1, 2, 'g');
+       s.textbackground(0);
+       s.textcolor(15);
+       s.poke(2, 2, 'w');
+     },
+     "\x1b[2;1H\x1b[38;5;240;48;5;248mg\x1b[38;5;231;48;5;16mw"},
+    {"direct colour: the VGA values themselves", CapsKind::Direct, [](Screen&) {},
+     [](Screen& s) {
+       s.textcolor(6);
+       s.textbackground(7);
+       s.poke(10, 3, 'A');
+     },
+     "\x1b[3;10H\x1b[38;2;170;85;0;48;2;170;170;170mA"},
+    {"direct colour: blink goes off with a reset joined to the colours", CapsKind::Direct,
+     [](Screen& s) {
+       s.textcolor(14 | 0x80);
+       s.poke(1, 1, 'Z');
+     },
+     [](Screen& s) {
+       s.textcolor(14);
+       s.poke(2, 1, 'Y');
+     },
+     "\x1b(B\x1b[0;38;2;255;255;85;48;2;0;0;0mY"},
+    {"the cursor that cannot be hidden waits in the last cell", CapsKind::NoHiding,
+     [](Screen& s) { s.set_cursor_visible(true); },
+     [](Screen& s) {
+       s.set_cursor_visible(false);
+       s.poke(3, 3, 'x');
+     },
+     "\x1b[3;3Hx\x1b[25;80H"},
     {"after a clear the cursor is known to be home", CapsKind::Xterm, [](Screen&) {},
      [](Screen& s) {
        s.textcolor(4);
@@ -722,6 +813,117 @@ TEST(RendererBytes, AMessageClearsAndTheNextUpdateDrawsEverything) {
   EXPECT_EQ(terminal.difference(screen), "");
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_EQ(terminal.cursor_column(), 7);
+}
+
+// A terminal that turns out to take 256 colours, though its description says 16:
+// everything is drawn again, in the nearest fixed entries.
+TEST(RendererColours, ChangedColoursRepaintEverythingInThem) {
+  Renderer renderer(console::xterm_caps());
+  Screen screen;
+  screen.textbackground(1);
+  screen.textcolor(14);
+  screen.clrscr();
+  screen.write("p = 11");
+  vt::Terminal terminal;
+  terminal.feed(renderer.update(screen));
+  ASSERT_EQ(terminal.difference(screen), "");
+  terminal.feed("\x1b[m\x1b[H\x1b[2J");  // the user's palette, say, and nothing else known
+  renderer.change_colours(console::vga_256_colours());
+  const std::string again = renderer.update(screen);
+  terminal.feed(again);
+  EXPECT_EQ(terminal.difference(screen), "");
+  EXPECT_NE(again.find("48;5;19m"), std::string::npos) << spelled(again);
+  EXPECT_NE(again.find("\x1b[38;5;227m"), std::string::npos) << spelled(again);
+  EXPECT_EQ(again.find("\x1b[93"), std::string::npos) << spelled(again);
+  EXPECT_EQ(renderer.update(screen), "");
+}
+
+// ---- A terminal larger than the screen ----
+
+// All of the terminal but the picture, which must be black blanks.
+std::string border_of(const vt::Terminal& t, int columns, int rows, int left, int top) {
+  std::string out;
+  for (int row = 1; row <= rows; ++row)
+    for (int column = 1; column <= columns; ++column) {
+      if (column > left && column <= left + kColumns && row > top && row <= top + kRows) continue;
+      const vt::Terminal::Cell& c = t.cell(column, row);
+      if (c.ch != U' ' || c.bg != 0) return std::to_string(column) + "," + std::to_string(row);
+    }
+  return {};
+}
+
+// The picture in the middle of the window, black around it after each clear, the
+// cursor moved with the picture; the border is painted once, not with each update.
+TEST(RendererLarger, CentresThePictureInABlackBorderPaintedOncePerClear) {
+  const struct {
+    const char* name;
+    variants::Variant variant;
+    int columns, rows, left, top;
+  } cases[] = {
+      {"xterm", variants::Variant{}, 100, 31, 10, 3},
+      {"xterm, odd sizes", variants::Variant{}, 121, 26, 20, 0},
+      {"no bce", erase_to_default_colours(), 100, 31, 10, 3},
+      {"ansi", ansi_like(false), 90, 40, 5, 7},
+  };
+  for (const auto& c : cases) {
+    Renderer renderer(c.variant.caps);
+    renderer.resize(c.columns, c.rows);
+    vt::Terminal terminal(c.variant.quirks, c.columns, c.rows);
+    terminal.feed("\x1b[47m\x1b[2J");  // a light gray clear left by something else
+    Screen screen;
+    screen.textbackground(1);
+    screen.clrscr();
+    screen.write("Данные"_cp866);
+    terminal.feed(renderer.update(screen));
+    EXPECT_EQ(terminal.difference(screen), "") << c.name;
+    EXPECT_EQ(border_of(terminal, c.columns, c.rows, c.left, c.top), "") << c.name;
+    EXPECT_EQ(terminal.cell(c.left + 1, c.top + 1).ch, U'Д') << c.name;
+    EXPECT_EQ(terminal.cursor_column(), c.left + 7) << c.name;
+    EXPECT_EQ(terminal.cursor_row(), c.top + 1) << c.name;
+
+    // A mark in the border, behind the renderer's back, stays through updates that
+    // change every cell; a forgotten terminal is cleared and its border painted again.
+    terminal.feed("\x1b" "7\x1b[1;1H#\x1b" "8");
+    screen.textbackground(7);
+    screen.clrscr();
+    const std::string changed = renderer.update(screen);
+    terminal.feed(changed);
+    EXPECT_EQ(terminal.cell(1, 1).ch, U'#') << c.name << ": " << spelled(changed);
+    EXPECT_TRUE(terminal.difference(screen).starts_with("column 1, row 1 of the terminal")) << c.name;
+    renderer.forget();
+    terminal.feed(renderer.update(screen));
+    EXPECT_EQ(terminal.difference(screen), "") << c.name;
+  }
+}
+
+// The picture's bottom-right cell is an ordinary one once it is not the terminal's.
+TEST(RendererLarger, TheLastCellRulesApplyOnlyWhereThePictureTouchesTheCorner) {
+  Renderer renderer(ansi_like(false).caps);
+  renderer.resize(81, 25);
+  Screen screen;
+  screen.set_cursor_visible(false);
+  renderer.update(screen);
+  screen.poke(kColumns, kRows, 'Z');
+  EXPECT_EQ(spelled(renderer.update(screen)), spelled("\x1b[25;80H\x1b[37mZ"));
+}
+
+// A new size paints everything again, in the new place.
+TEST(RendererLarger, AResizeRepaintsInTheNewMiddle) {
+  Renderer renderer(console::xterm_caps());
+  Screen screen;
+  screen.textbackground(2);
+  screen.clrscr();
+  screen.poke(1, 1, 'a');
+  renderer.resize(100, 31);
+  renderer.update(screen);
+  renderer.resize(120, 41);
+  vt::Terminal terminal({}, 120, 41);
+  terminal.feed(renderer.update(screen));
+  EXPECT_EQ(terminal.difference(screen), "");
+  EXPECT_EQ(terminal.cell(21, 9).ch, U'a');
+  EXPECT_EQ(border_of(terminal, 120, 41, 20, 8), "");
+  renderer.resize(120, 41);
+  EXPECT_EQ(renderer.update(screen), "") << "the same size again is no change";
 }
 
 // ---- What realistic steps cost ----
@@ -889,6 +1091,28 @@ TEST(RendererOnDescriptions, Vt220ShowsLightGrayAsReverseAndBrightAsBold) {
                                        {3, 'R'}, {1, 'r'}, {13, 'R'}, {2, 'r'}, {22, 'n'}}))
       << "the prompt in bright yellow on the box, the shadow, the blue screen";
   EXPECT_EQ(looks(terminal, 15), runs({{19, 'n'}, {39, 'r'}, {22, 'n'}})) << "the box's last row and its shadow";
+}
+
+// NO_COLOR on a terminal of 256 colours: the monochrome screen, without a colour sent.
+TEST(RendererOnDescriptions, NoColorDrawsTheMonochromeScreen) {
+  const descriptions::Loaded xterm("xterm-256color");
+  ASSERT_TRUE(xterm.ok());
+  Renderer renderer(console::load_caps(utf8_glyphs(), {}, {.no_color = true}));
+  vt::Terminal terminal({.monochrome = true}), in_colour;
+  const std::vector<Screen> screens = program_screens();
+  for (const Screen& s : screens) {
+    const std::string sent = renderer.update(s);
+    terminal.feed(sent);
+    in_colour.feed(sent);
+    EXPECT_EQ(terminal.difference(s), "");
+    for (int row = 1; row <= kRows; ++row)
+      for (int column = 1; column <= kColumns; ++column) {
+        const vt::Terminal::Cell& c = in_colour.cell(column, row);
+        ASSERT_TRUE(c.fg == -1 && c.bg == -1) << "a colour at " << column << "," << row << ": " << spelled(sent);
+      }
+  }
+  terminal.feed(renderer.update(first_with(screens, "Выберите")));
+  EXPECT_EQ(looks(terminal, 1), scenario::runs({{10, 'n'}, {70, 'r'}}));
 }
 
 // Terminals whose last cell scrolls (am without xenl), and how the emulator must

@@ -123,4 +123,34 @@ TEST(TerminfoKeys, TheExtendedNamesAreReadApartFromTheProgramsDescription) {
   EXPECT_EQ(named_by(unknown, "\x1bOA"), std::pair(Key::Up, 0));
 }
 
+// The other extended capabilities come from the same child: direct colour, and the
+// strings that set the cursor's style and give the terminal's own back.
+TEST(TerminfoKeys, TheChildReadsTheExtendedCapabilitiesToo) {
+  const struct {
+    const char* term;
+    bool direct;
+    std::string style, own;
+  } cases[] = {
+      {"xterm-256color", false, "\x1b[%p1%d q", "\x1b[2 q"},
+      {"xterm-direct", true, "\x1b[%p1%d q", "\x1b[2 q"},
+      {"vte-256color", false, "\x1b[%p1%d q", "\x1b[1 q"},
+      {"vt100", false, "", ""},
+      {"linux", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    console::TerminalStrings strings;
+    std::string error;
+    ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
+    console::ExtendedCaps extended;
+    extended.cursor_style = "left over";
+    console::read_key_context(c.term, -1, &extended);
+    const console::ExtendedCaps own = console::load_extended_caps();
+    console::unload_terminal();
+    EXPECT_EQ(extended.direct_colour, c.direct) << c.term;
+    EXPECT_EQ(extended.cursor_style, c.style) << c.term;
+    EXPECT_EQ(extended.cursor_style_reset, c.own) << c.term;
+    EXPECT_EQ(own.cursor_style, "") << c.term << ": read in the program itself";
+  }
+}
+
 }  // namespace

@@ -487,7 +487,7 @@ TEST(RealDescriptions, SendEachColourInTheOrderItsStringCounts) {
     std::string red, blue, red_behind, blue_behind;
   } cases[] = {
       {"ansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
-      {"xterm-256color", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
+      {"xterm-16color", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
       {"qansi", "\x1b[31m", "\x1b[34m", "\x1b[41m", "\x1b[44m"},
       {"mgterm", "\x1b[34m", "\x1b[31m", "\x1b[44m", "\x1b[41m"},
   };
@@ -498,6 +498,106 @@ TEST(RealDescriptions, SendEachColourInTheOrderItsStringCounts) {
     EXPECT_EQ(caps.foreground[kBlue], c.blue) << c.term;
     EXPECT_EQ(caps.background[kRed], c.red_behind) << c.term;
     EXPECT_EQ(caps.background[kBlue], c.blue_behind) << c.term;
+  }
+}
+
+// The VGA palette where the terminal shows it: exactly with direct colour (the
+// description's RGB flag, or COLORTERM with 256 colours), nearly with 256 (the
+// nearest of the fixed entries 16-255); else the terminal's own palette, and no
+// colours at all where NO_COLOR says so.
+TEST(RealDescriptions, DrawInTheVgaColoursWhereTheTerminalCan) {
+  using Colours = console::TerminalCaps::Colours;
+  const struct {
+    const char* term;
+    console::ColourEnvironment environment;
+    Colours colours;
+    std::string yellow, brown, light_gray, dark_gray, black, blue_behind;
+  } cases[] = {
+      {"xterm-direct", {}, Colours::Sixteen, "\x1b[38;2;255;255;85m", "\x1b[38;2;170;85;0m",
+       "\x1b[38;2;170;170;170m", "\x1b[38;2;85;85;85m", "\x1b[38;2;0;0;0m", "\x1b[48;2;0;0;170m"},
+      {"xterm-256color", {.truecolor = true}, Colours::Sixteen, "\x1b[38;2;255;255;85m", "\x1b[38;2;170;85;0m",
+       "\x1b[38;2;170;170;170m", "\x1b[38;2;85;85;85m", "\x1b[38;2;0;0;0m", "\x1b[48;2;0;0;170m"},
+      {"xterm-256color", {}, Colours::Sixteen, "\x1b[38;5;227m", "\x1b[38;5;130m", "\x1b[38;5;248m",
+       "\x1b[38;5;240m", "\x1b[38;5;16m", "\x1b[48;5;19m"},
+      {"xterm-16color", {.truecolor = true}, Colours::Sixteen, "\x1b[93m", "\x1b[33m", "\x1b[37m", "\x1b[90m",
+       "\x1b[30m", "\x1b[44m"},
+      {"xterm", {}, Colours::Eight, "", "\x1b[33m", "\x1b[37m", "", "\x1b[30m", "\x1b[44m"},
+      {"xterm-256color", {.truecolor = true, .no_color = true}, Colours::None, "", "", "", "", "", ""},
+      {"vt100", {.truecolor = true}, Colours::None, "", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    console::TerminalStrings strings;
+    std::string error;
+    ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
+    console::ExtendedCaps extended;
+    console::read_key_context(c.term, -1, &extended);
+    const console::TerminalCaps caps = console::load_caps(ascii_glyphs(), extended, c.environment);
+    unload();
+    const std::string name = std::string(c.term) + (c.environment.truecolor ? " truecolor" : "") +
+                             (c.environment.no_color ? " NO_COLOR" : "");
+    EXPECT_EQ(caps.colours, c.colours) << name;
+    EXPECT_EQ(caps.foreground[14], c.yellow) << name;
+    EXPECT_EQ(caps.foreground[6], c.brown) << name;
+    EXPECT_EQ(caps.foreground[7], c.light_gray) << name;
+    EXPECT_EQ(caps.foreground[8], c.dark_gray) << name;
+    EXPECT_EQ(caps.foreground[0], c.black) << name;
+    EXPECT_EQ(caps.background[1], c.blue_behind) << name;
+  }
+}
+
+TEST(RealDescriptions, TheEnvironmentSaysWhatColoursItWants) {
+  const struct {
+    const char* colorterm;
+    const char* no_color;
+    bool truecolor, no_colours;
+  } cases[] = {
+      {"truecolor", nullptr, true, false}, {"24bit", "", true, false},  {"yes", nullptr, false, false},
+      {nullptr, "1", false, true},         {"", "0", false, true},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  for (const auto& c : cases) {
+    set("COLORTERM", c.colorterm);
+    set("NO_COLOR", c.no_color);
+    const console::ColourEnvironment e = console::ColourEnvironment::from_environment();
+    EXPECT_EQ(e.truecolor, c.truecolor) << (c.colorterm ? c.colorterm : "(unset)");
+    EXPECT_EQ(e.no_color, c.no_colours) << (c.no_color ? c.no_color : "(unset)");
+  }
+  ::unsetenv("COLORTERM");
+  ::unsetenv("NO_COLOR");
+}
+
+// The PC's cursor, a blinking underline, where the terminal takes DECSCUSR: with
+// every showing of the cursor (xterm's cnorm stops its blinking), and the
+// terminal's own style given back first thing on the way out.
+TEST(RealDescriptions, ShowThePcsCursorAndGiveTheTerminalsOwnBack) {
+  const struct {
+    const char* term;
+    std::string show, leave_starts;
+  } cases[] = {
+      {"xterm-256color", "\x1b[?12l\x1b[?25h\x1b[3 q", "\x1b[2 q\x1b(B\x1b[m"},
+      {"vte-256color", "\x1b[?25h\x1b[3 q", "\x1b[1 q"},
+      {"linux", "\x1b[?25h\x1b[?0c", "\x1b[m"},
+      {"vt100", "", "\x1b[m"},
+  };
+  for (const auto& c : cases) {
+    console::TerminalStrings strings;
+    std::string error;
+    ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
+    const std::string enter = strings.enter;
+    console::ExtendedCaps extended;
+    console::read_key_context(c.term, -1, &extended);
+    console::TerminalCaps caps = console::load_caps(ascii_glyphs(), extended);
+    console::add_cursor_style(strings, caps, extended);
+    unload();
+    EXPECT_EQ(caps.show_cursor, c.show) << c.term;
+    EXPECT_TRUE(strings.leave.starts_with(c.leave_starts)) << c.term << ": " << testing::PrintToString(strings.leave);
+    EXPECT_EQ(strings.enter, enter) << c.term;
   }
 }
 

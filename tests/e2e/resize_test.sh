@@ -13,12 +13,18 @@ tm resize-window -t e2e -x 80 -y 25
 wait_still '< Enter >'
 expect_eq "the same screen after the resize" "$before" "$(screen_state)"
 
-# Larger is fine: the screen stays at the top-left corner.
+# Larger is fine: the screen in the middle, black all around it as a VGA
+# monitor's border (tmux leaves erased cells at a row's end out of a capture).
 tm resize-window -t e2e -x 100 -y 30
 wait_still '< Enter >'
-expect_eq "menu row at the top-left" "  Данные    Запуск    О программе    Выход  $(repeat █ 36)" "$(row 1)"
-expect_eq "status line on row 25" " Выберите пункт меню и нажмите < Enter >" "$(row 25 | sed 's/ *$//')"
-expect_eq "nothing below" "" "$(capture | sed -n '26,30p' | tr -d ' \n')"
+border=$(repeat ' ' 10)
+expect_eq "menu row in the middle" "$border  Данные    Запуск    О программе    Выход  $(repeat █ 36)" "$(row 3)"
+expect_eq "status line on row 27" "$border Выберите пункт меню и нажмите < Enter >" "$(row 27 | sed 's/ *$//')"
+expect_eq "nothing above or below" "" "$(capture | sed -n '1,2p;28,30p' | tr -d ' \n')"
+expect_eq "black left of every row" "10:0" "$(colour_runs bg | sed -n '3,27p' | cut -d' ' -f1 | sort -u)"
+tm resize-window -t e2e -x 80 -y 25
+wait_still '< Enter >'
+expect_eq "at 80x25 again, the same screen" "$before" "$(screen_state)"
 
 # Keys typed while the notice stands are dropped: the exit item chosen blind is
 # never chosen, not even once the screen fits again.

@@ -16,6 +16,7 @@ struct Variant {
   console::TerminalCaps caps = console::xterm_caps();
   vt::Terminal::Quirks quirks;
   bool last_cell_unwritable = false;  // the renderer may leave the bottom-right cell as it was
+  int columns = console::kColumns, rows = console::kRows;  // the terminal's size
 };
 
 // Each takes something of xterm's away.
@@ -29,10 +30,15 @@ void fixed_margins(Variant& v, bool insert_blank, bool insert_mode);
 void without_erases_and_steps(Variant& v, bool clear_to_line_end_too);
 void erase_to_default_colours(Variant& v);
 void plain_reset(Variant& v);  // a reset that is a plain colour change
+void colours_256(Variant& v);     // the VGA colours as the nearest of 256
+void direct_colours(Variant& v);  // the VGA colours themselves
+void cursor_always_shown(Variant& v);  // vt100: the cursor cannot be hidden
+void larger(Variant& v, int columns, int rows);  // the picture in the middle
 
-// Empty when the terminal shows `screen`: its cells, the cursor where the screen has
-// it and as visible, and under a visible cursor even a blank's foreground, which the
-// cursor takes on. Else what differs.
+// Empty when the terminal shows `screen`: its cells (in a larger terminal in its
+// middle, all else black), the cursor where the screen has it and as visible (or,
+// where it cannot be hidden, in the picture's last cell), and under a visible
+// cursor even a blank's foreground, which the cursor takes on. Else what differs.
 std::string difference(const Variant& v, const vt::Shown& terminal, const console::Screen& screen);
 
 }  // namespace variants

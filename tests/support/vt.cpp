@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/cp866.h"
 #include "console/renderer.h"
 #include "console/utf8.h"
@@ -91,13 +92,27 @@ std::string cell_difference(const console::Cell& want, const Cell& got, bool mon
          should;
 }
 
-std::string screen_difference(const std::array<Cell, kColumns * kRows>& cells, bool monochrome,
-                              const console::Screen& screen) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& got = cells[(row - 1) * kColumns + (column - 1)];
-      const std::string d = cell_difference(screen.cell(column, row), got, monochrome);
-      if (!d.empty()) return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + d;
+// Empty when a cell of the border is as it must be: a black blank, or on a
+// monochrome terminal a blank not reversed.
+std::string border_difference(const Cell& got, bool monochrome) {
+  const bool blank = console::is_blank_glyph(got.ch);
+  if (blank && !got.reverse && (monochrome || got.bg == 0)) return {};
+  return "the border shows '" + console::to_utf8(got.ch) + "' on " + std::to_string(got.bg) +
+         (got.reverse ? " reversed" : "");
+}
+
+std::string screen_difference(const Shown& shown, const console::Screen& screen) {
+  const int left = shown.left(), top = shown.top();
+  for (int row = 1; row <= shown.rows; ++row) {
+    for (int column = 1; column <= shown.columns; ++column) {
+      const Cell& got = shown.cell(column, row);
+      const int x = column - left, y = row - top;
+      const bool picture = x >= 1 && x <= kColumns && y >= 1 && y <= kRows;
+      const std::string d = picture ? cell_difference(screen.cell(x, y), got, shown.monochrome)
+                                    : border_difference(got, shown.monochrome);
+      if (d.empty()) continue;
+      if (left == 0 && top == 0) return "column " + std::to_string(x) + ", row " + std::to_string(y) + ": " + d;
+      return "column " + std::to_string(column) + ", row " + std::to_string(row) + " of the terminal: " + d;
     }
   }
   return {};
@@ -106,7 +121,7 @@ std::string screen_difference(const std::array<Cell, kColumns * kRows>& cells, b
 }  // namespace
 
 void Terminal::clear_all() {
-  cells_.fill(Cell{});
+  std::fill(cells_.begin(), cells_.end(), Cell{});
   column_ = row_ = 1;
   wrap_pending_ = false;
 }
@@ -136,7 +151,7 @@ void Terminal::feed(std::string_view bytes) {
           if (column_ > 1) --column_;
           wrap_pending_ = false;
         } else if (b == '\t') {
-          column_ = std::min(kColumns, (column_ - 1) / 8 * 8 + 9);
+          column_ = std::min(columns_, (column_ - 1) / 8 * 8 + 9);
         }
         break;
       case State::Escape:
@@ -211,14 +226,14 @@ void Terminal::print(char32_t c) {
   }
   wrap_pending_ = false;
   if (insert_) {
-    auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(kColumns, row_) + 1;
+    auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(columns_, row_) + 1;
     std::move_backward(first, end - 1, end);
   }
   Cell& cell = cells_[index(column_, row_)];
   cell = pen_;
   cell.ch = c;
   last_printed_ = c;
-  if (column_ < kColumns) {
+  if (column_ < columns_) {
     ++column_;
   } else if (quirks_.wraps_at_once && autowrap_) {
     column_ = 1;
@@ -232,7 +247,7 @@ void Terminal::line_feed() {
   wrap_pending_ = false;
   if (row_ == bottom_)
     scroll_up(top_, bottom_, 1);
-  else if (row_ < kRows)
+  else if (row_ < rows_)
     ++row_;
 }
 
@@ -247,18 +262,18 @@ void Terminal::reverse_index() {
 void Terminal::scroll_up(int top, int bottom, int count) {
   for (; count > 0; --count) {
     for (int r = top; r < bottom; ++r)
-      for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r + 1)];
+      for (int c = 1; c <= columns_; ++c) cells_[index(c, r)] = cells_[index(c, r + 1)];
     const Cell blank = this->blank();
-    for (int c = 1; c <= kColumns; ++c) cells_[index(c, bottom)] = blank;
+    for (int c = 1; c <= columns_; ++c) cells_[index(c, bottom)] = blank;
   }
 }
 
 void Terminal::scroll_down(int top, int bottom, int count) {
   for (; count > 0; --count) {
     for (int r = bottom; r > top; --r)
-      for (int c = 1; c <= kColumns; ++c) cells_[index(c, r)] = cells_[index(c, r - 1)];
+      for (int c = 1; c <= columns_; ++c) cells_[index(c, r)] = cells_[index(c, r - 1)];
     const Cell blank = this->blank();
-    for (int c = 1; c <= kColumns; ++c) cells_[index(c, top)] = blank;
+    for (int c = 1; c <= columns_; ++c) cells_[index(c, top)] = blank;
   }
 }
 
@@ -279,7 +294,7 @@ void Terminal::csi(char final, bool private_mode) {
     if (final == 'h' || final == 'l') {
       for (int mode : split(params_)) {
         if (mode == 7 && !quirks_.fixed_margins) autowrap_ = final == 'h';
-        if (mode == 25) cursor_visible_ = final == 'h';
+        if (mode == 25 && quirks_.hides_cursor) cursor_visible_ = final == 'h';
         if (mode == 1049 || mode == 47 || mode == 1047) clear_all();
       }
     }
@@ -292,54 +307,54 @@ void Terminal::csi(char final, bool private_mode) {
       break;
     case 'B':
     case 'e':
-      row_ = std::min(row_ <= bottom_ ? bottom_ : kRows, row_ + n);
+      row_ = std::min(row_ <= bottom_ ? bottom_ : rows_, row_ + n);
       break;
     case 'C':
     case 'a':
-      column_ = std::min(kColumns, column_ + n);
+      column_ = std::min(columns_, column_ + n);
       break;
     case 'D':
       column_ = std::max(1, column_ - n);
       break;
     case 'E':
-      row_ = std::min(kRows, row_ + n), column_ = 1;
+      row_ = std::min(rows_, row_ + n), column_ = 1;
       break;
     case 'F':
       row_ = std::max(1, row_ - n), column_ = 1;
       break;
     case 'G':
     case '`':
-      column_ = std::clamp(n, 1, kColumns);
+      column_ = std::clamp(n, 1, columns_);
       break;
     case 'd':
-      row_ = std::clamp(n, 1, kRows);
+      row_ = std::clamp(n, 1, rows_);
       break;
     case 'H':
     case 'f':
-      row_ = std::clamp(param(0, 1), 1, kRows);
-      column_ = std::clamp(param(1, 1), 1, kColumns);
+      row_ = std::clamp(param(0, 1), 1, rows_);
+      column_ = std::clamp(param(1, 1), 1, columns_);
       break;
     case 'J': {
       const int mode = param(0, 0);
-      if (mode == 0) erase(column_, row_, kColumns, kRows);
+      if (mode == 0) erase(column_, row_, columns_, rows_);
       if (mode == 1) erase(1, 1, column_, row_);
-      if (mode == 2 || mode == 3) erase(1, 1, kColumns, kRows);
+      if (mode == 2 || mode == 3) erase(1, 1, columns_, rows_);
       break;
     }
     case 'K': {
       const int mode = param(0, 0);
-      if (mode == 0) erase(column_, row_, kColumns, row_);
+      if (mode == 0) erase(column_, row_, columns_, row_);
       if (mode == 1) erase(1, row_, column_, row_);
-      if (mode == 2) erase(1, row_, kColumns, row_);
+      if (mode == 2) erase(1, row_, columns_, row_);
       break;
     }
     case 'X':
-      erase(column_, row_, std::min(kColumns, column_ + n - 1), row_);
+      erase(column_, row_, std::min(columns_, column_ + n - 1), row_);
       break;
     case '@':
     case 'P': {
       const Cell blank = this->blank();
-      auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(kColumns, row_) + 1;
+      auto first = cells_.begin() + index(column_, row_), end = cells_.begin() + index(columns_, row_) + 1;
       const int count = std::min<int>(n, static_cast<int>(end - first));
       if (final == 'P') {
         std::move(first + count, end, first);
@@ -366,8 +381,8 @@ void Terminal::csi(char final, bool private_mode) {
       for (int i = 0; i < n; ++i) print(last_printed_);
       return;
     case 'r':
-      top_ = std::clamp(param(0, 1), 1, kRows);
-      bottom_ = std::clamp(param(1, kRows), top_, kRows);
+      top_ = std::clamp(param(0, 1), 1, rows_);
+      bottom_ = std::clamp(param(1, rows_), top_, rows_);
       row_ = column_ = 1;
       break;
     case 's':
@@ -395,7 +410,7 @@ void Terminal::sgr() {
     const int v = std::max(0, values[i]);
     const bool colour = (v >= 30 && v <= 49) || (v >= 90 && v <= 107);
     if (quirks_.monochrome && colour) {
-      if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) i += 2;
+      if (v == 38 || v == 48) extended_colour(i, values);
       continue;
     }
     if (v == 0)
@@ -424,11 +439,29 @@ void Terminal::sgr() {
       pen_.bg = v - 100 + 8;
     else if (v == 49)
       pen_.bg = -1;
-    else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      (v == 38 ? pen_.fg : pen_.bg) = values[i + 2];
-      i += 2;
+    else if (v == 38 || v == 48) {
+      const int c = extended_colour(i, values);
+      if (c >= 0) (v == 38 ? pen_.fg : pen_.bg) = c;
     }
   }
+}
+
+// The colour of "38;5;n" or "38;2;r;g;b" (or of 48) starting at values[i], as the
+// ANSI number of the PC colour nearest to it; -1 when it is none. Moves i past it.
+int Terminal::extended_colour(std::size_t& i, const std::vector<int>& values) const {
+  const auto at = [&](std::size_t k) { return k < values.size() ? std::max(0, values[k]) : 0; };
+  if (i + 2 < values.size() && values[i + 1] == 5) {
+    const int n = at(i + 2);
+    i += 2;
+    if (n > 255) return -1;
+    return n < 16 ? n : console::ansi_colour(console::nearest_pc(console::rgb_of_256(n)));
+  }
+  if (i + 4 < values.size() && values[i + 1] == 2) {
+    const console::Rgb rgb{at(i + 2), at(i + 3), at(i + 4)};
+    i += 4;
+    return console::ansi_colour(console::nearest_pc(rgb));
+  }
+  return -1;
 }
 
 Terminal::Quirks Terminal::quirks_of(std::string_view term) {
@@ -440,20 +473,15 @@ Terminal::Quirks Terminal::quirks_of(std::string_view term) {
   } else if (term == "vt100" || term == "vt220") {
     q.erase_uses_background = false;
     q.monochrome = true;
+    q.hides_cursor = term != "vt100";
   }
   return q;
 }
 
-Shown Terminal::shown() const {
-  return {cells_, column_, row_, cursor_visible_, quirks_.monochrome};
-}
+Shown Terminal::shown() const { return {columns_, rows_, cells_, column_, row_, cursor_visible_, quirks_.monochrome}; }
 
-std::string Terminal::difference(const console::Screen& screen) const {
-  return screen_difference(cells_, quirks_.monochrome, screen);
-}
+std::string Terminal::difference(const console::Screen& screen) const { return screen_difference(shown(), screen); }
 
-std::string Shown::difference(const console::Screen& screen) const {
-  return screen_difference(cells, monochrome, screen);
-}
+std::string Shown::difference(const console::Screen& screen) const { return screen_difference(*this, screen); }
 
 }  // namespace vt

@@ -1,11 +1,11 @@
 // Just enough of an xterm to follow what a curses program draws on an 80x25
-// screen, so that the benchmark can tell whether the bytes it counted showed
-// the screen they had to.
+// screen, or on a larger one with the picture in its middle, so that the
+// benchmark can tell whether the bytes it counted showed the screen they had to.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -13,18 +13,25 @@ namespace vt {
 
 struct Cell {
   char32_t ch = ' ';
-  int fg = -1, bg = -1;  // ANSI colour numbers, -1 for the terminal's default
+  // ANSI colour numbers 0-15, -1 for the terminal's default; a colour of the 256
+  // or given as RGB is taken as the PC colour nearest to it.
+  int fg = -1, bg = -1;
   bool blink = false, reverse = false, bold = false;
 };
 
 // What a terminal shows, this emulator or another: its cells and its cursor.
 struct Shown {
-  std::array<Cell, console::kColumns * console::kRows> cells{};
-  int cursor_column = 1, cursor_row = 1;
+  int columns = console::kColumns, rows = console::kRows;
+  std::vector<Cell> cells = std::vector<Cell>(console::kColumns * console::kRows);
+  int cursor_column = 1, cursor_row = 1;  // on the whole terminal
   bool cursor_visible = true;
   bool monochrome = false;  // shown as a monochrome PC display shows colours
 
-  const Cell& cell(int column, int row) const { return cells[(row - 1) * console::kColumns + (column - 1)]; }
+  const Cell& cell(int column, int row) const { return cells[(row - 1) * columns + (column - 1)]; }
+  // The columns and rows left of and above the picture, in a larger terminal.
+  int left() const { return border_before(columns, console::kColumns); }
+  int top() const { return border_before(rows, console::kRows); }
+  static int border_before(int size, int picture) { return size > picture ? (size - picture) / 2 : 0; }
   // As Terminal::difference.
   std::string difference(const console::Screen& screen) const;
 };
@@ -42,14 +49,20 @@ class Terminal {
     // as a monochrome display showed it, reverse where the background is light gray and
     // bold where the foreground is bright.
     bool monochrome = false;
+    bool hides_cursor = true;  // vt100 cannot
   };
 
   // The quirks of a terminal by its TERM name, as the emulator knows them.
   static Quirks quirks_of(std::string_view term);
 
   Terminal() : Terminal(Quirks{}) {}
-  explicit Terminal(Quirks quirks) : quirks_(quirks) { clear_all(); }
+  explicit Terminal(Quirks quirks, int columns = console::kColumns, int rows = console::kRows)
+      : quirks_(quirks), columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)),
+        bottom_(rows) {
+    clear_all();
+  }
   void feed(std::string_view bytes);
+  // Counted on the whole terminal.
   const Cell& cell(int column, int row) const { return cells_[index(column, row)]; }
   int cursor_column() const { return column_; }
   int cursor_row() const { return row_; }
@@ -57,14 +70,17 @@ class Terminal {
 
   // Where it differs from what the PC screen shows: empty when it does not, else
   // the first differing cell described. A blank's foreground is not looked at;
-  // the default colours count as light gray on black, bold as bright.
+  // the default colours count as light gray on black, bold as bright. In a larger
+  // terminal the picture is looked for in its middle, and all around it must be
+  // black blanks (on a monochrome one, blanks not reversed).
   std::string difference(const console::Screen& screen) const;
 
   bool monochrome() const { return quirks_.monochrome; }
   Shown shown() const;
 
  private:
-  static int index(int column, int row) { return (row - 1) * console::kColumns + (column - 1); }
+  int index(int column, int row) const { return (row - 1) * columns_ + (column - 1); }
+  int extended_colour(std::size_t& i, const std::vector<int>& values) const;
   void clear_all();
   bool take_utf8(unsigned char b);
   void print(char32_t c);
@@ -79,12 +95,13 @@ class Terminal {
   Cell blank() const;
 
   Quirks quirks_;
-  std::array<Cell, console::kColumns * console::kRows> cells_{};
+  int columns_, rows_;
+  std::vector<Cell> cells_;
   Cell pen_;
   int column_ = 1, row_ = 1, saved_column_ = 1, saved_row_ = 1;
   bool wrap_pending_ = false, autowrap_ = true, insert_ = false, line_graphics_ = false;
   bool cursor_visible_ = true;
-  int top_ = 1, bottom_ = console::kRows;
+  int top_ = 1, bottom_;
   char32_t last_printed_ = ' ';
 
   // The parser's state between calls to feed.

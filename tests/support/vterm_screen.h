@@ -14,14 +14,14 @@ namespace vt {
 
 class Libvterm {
  public:
-  Libvterm();
+  explicit Libvterm(int columns = console::kColumns, int rows = console::kRows);
   ~Libvterm();
   Libvterm(const Libvterm&) = delete;
   Libvterm& operator=(const Libvterm&) = delete;
 
   // Whether it plays a terminal of these quirks.
   static bool plays(const Terminal::Quirks& q) {
-    return q.erase_uses_background && !q.wraps_at_once && !q.fixed_margins && !q.monochrome;
+    return q.erase_uses_background && !q.wraps_at_once && !q.fixed_margins && !q.monochrome && q.hides_cursor;
   }
 
   void feed(std::string_view bytes);
@@ -30,6 +30,7 @@ class Libvterm {
  private:
   VTerm* vterm_;
   VTermScreen* screen_;
+  int columns_, rows_;
   bool cursor_visible_ = true;
 };
 
