@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "console/glyphs.h"
@@ -135,8 +136,12 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   if (!probe_terminal(tty->fd(), term, strings, error)) return nullptr;
   choose_locale();
   const std::array<std::string, 256> glyphs = prepare_glyphs();
-  // Before the signals are caught: the keys are read in a child that may crash.
-  KeyContext keys = read_key_context(term, tty->fd());
+  std::optional<KeyContext> read = read_key_context(term, error);
+  if (!read) {
+    unload_terminal();
+    return nullptr;
+  }
+  KeyContext keys = std::move(*read);
   keys.characters = locale_characters();
   // What the user's Backspace sends is known best by the tty's erase character:
   // many descriptions say ^H where the emulator sends DEL.

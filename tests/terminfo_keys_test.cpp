@@ -105,22 +105,23 @@ TEST(TerminfoKeys, OnlyEscapeSequencesAndTheOtherOfBsAndDelAreTaken) {
 }
 
 // The program loads its description with the extended part unread, where ncurses
-// would read a damaged one past its end; the extended key names come from a child.
+// would read a damaged one past its end; the extended key names come from its file.
 TEST(TerminfoKeys, TheExtendedNamesAreReadApartFromTheProgramsDescription) {
   console::TerminalStrings strings;
   std::string error;
   ASSERT_TRUE(console::probe_terminal(-1, "xterm-256color", strings, error)) << error;
   const KeyContext own = console::load_key_context();
-  const KeyContext read = console::read_key_context("xterm-256color", -1);
-  const KeyContext unknown = console::read_key_context("vemo-no-such-terminal", -1);
+  const std::optional<KeyContext> read = console::read_key_context("xterm-256color", error);
+  // Read for another name than the loaded description's: the file is not its own.
+  const std::optional<KeyContext> other = console::read_key_context("xterm", error);
   console::unload_terminal();
+  ASSERT_TRUE(read && other) << error;
   EXPECT_EQ(named_by(own, "\x1b[1;5D"), std::nullopt) << "kLFT5 read in the program itself";
-  EXPECT_EQ(named_by(read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
-  EXPECT_EQ(named_by(read, "\x1bOA"), std::pair(Key::Up, 0));
-  // A child that cannot load the description leaves the program's standard names.
+  EXPECT_EQ(named_by(*read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
+  EXPECT_EQ(named_by(*read, "\x1bOA"), std::pair(Key::Up, 0));
   ASSERT_FALSE(own.strings.empty());
-  EXPECT_EQ(unknown.strings.size(), own.strings.size());
-  EXPECT_EQ(named_by(unknown, "\x1bOA"), std::pair(Key::Up, 0));
+  EXPECT_EQ(other->strings.size(), own.strings.size());
+  EXPECT_EQ(named_by(*other, "\x1bOA"), std::pair(Key::Up, 0));
 }
 
 }  // namespace
