@@ -217,10 +217,17 @@ Opened read_file(const std::string& path, std::string& bytes, std::string& error
     error = "cannot open the terminal description " + path + ": " + std::strerror(errno);
     return Opened::Failed;
   }
-  char buffer[kLargestFile + 1];
+  // Sized by the file, and on the heap: a buffer for the largest would take its
+  // pages of the stack for good.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestFile) {
+    ::close(fd);
+    return S_ISREG(st.st_mode) ? Opened::Yes : Opened::Absent;
+  }
+  bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
-  while (got < sizeof buffer) {
-    const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = "cannot read the terminal description " + path + ": " + std::strerror(errno);
@@ -231,7 +238,7 @@ Opened read_file(const std::string& path, std::string& bytes, std::string& error
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  bytes.assign(buffer, got > kLargestFile ? 0 : got);
+  bytes.resize(got);
   return Opened::Yes;
 }
 
