@@ -48,6 +48,10 @@ int main() {
   keypad(stdscr, TRUE);
   curs_set(0);
   start_color();
+  // The colours the program draws on the same TERM, pair by pair, so that the two
+  // send like for like. When the program draws in 256-colour numbers, these become
+  // the same numbers (init_pair takes them where COLORS is 256); the tour checks
+  // the colours of every cell either way.
   init_pair(kChosen, COLOR_BLACK, COLOR_GREEN);
   init_pair(kItem, COLOR_BLACK, COLOR_WHITE);
   init_pair(kBlocks, COLOR_WHITE, COLOR_WHITE);

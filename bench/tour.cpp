@@ -1,10 +1,12 @@
 // Plays the fixed tour against the built program in an 80x25 pseudo-terminal and
 // prints, for every step, the bytes sent against the least that could show the
 // change, the time to answer, and for the whole tour the processor time, memory
-// and start-up time.
+// and start-up time. Given more programs, it plays them in turn, play by play, so
+// that the machine's moods fall on all alike, and sets the first beside each other:
+// the ratios of its figures to theirs, and every step whose bytes differ.
 //   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM]
-//        [--size COLUMNSxROWS] PROGRAM
-// --dump writes what the first play received, step by step, escapes made visible.
+//        [--size COLUMNSxROWS] PROGRAM [OTHER...]
+// --dump writes what the first play of PROGRAM received, step by step, escapes made visible.
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
 // vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
 // --size plays in a larger terminal, where the picture has a border around it.
@@ -30,7 +32,7 @@ struct Options {
   bool menu_only = false;  // the short tour the reference program understands
   bool idle = true;
   bool check = false;  // fail on figures that cannot be right, not on slow ones
-  std::string program;
+  std::vector<std::string> programs;
   std::string dump;
   std::string term = "xterm-256color";
   int columns = console::kColumns, rows = console::kRows;
@@ -39,7 +41,7 @@ struct Options {
 void usage() {
   std::fprintf(stderr,
                "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] "
-               "[--size COLUMNSxROWS] PROGRAM\n");
+               "[--size COLUMNSxROWS] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
@@ -72,11 +74,11 @@ bool parse_options(int argc, char** argv, Options& options) {
       default: usage(); return false;
     }
   }
-  if (optind != argc - 1) {
+  if (optind >= argc) {
     usage();
     return false;
   }
-  options.program = argv[optind];
+  options.programs.assign(argv + optind, argv + argc);
   return true;
 }
 
@@ -152,54 +154,64 @@ struct Summary {
   int failures = 0, wrong_screens = 0;
 };
 
-// Plays the tour as often as asked, and once more with a long wait on the first
+// One play of `program`, added to its summary; `idle` with a long wait on the first
 // screen, so that the wait skews nothing else.
-Summary play_all(const Options& options, const std::vector<bench::Step>& tour, const bench::TourScreens& screens) {
-  Summary summary;
-  summary.bytes.resize(tour.size());
-  summary.answers.resize(tour.size());
-  summary.cpus.resize(tour.size());
-  const int idle_play = options.idle ? options.plays : -1;
-  for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p) {
-    bench::PlayOptions play_options;
-    if (p == idle_play) play_options.idle_ms = 2000;
-    play_options.keep_output = p == 0 && !options.dump.empty();
-    play_options.expected = &screens.ends;
-    play_options.term = options.term;
-    play_options.columns = options.columns, play_options.rows = options.rows;
-    for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
-    const bench::PlayResult r = bench::play(options.program, tour, play_options);
-    if (play_options.keep_output) dump(options.dump, tour, r);
-    if (!r.error.empty() || r.exit_status != 0) {
-      std::fprintf(stderr, "tour: play %d: %s (exit status %d)\n", p + 1,
-                   r.error.empty() ? "bad exit status" : r.error.c_str(), r.exit_status);
-      ++summary.failures;
-      continue;
-    }
-    for (std::size_t s = 0; s < r.steps.size(); ++s) {
-      if (r.steps[s].wrong_screen.empty()) continue;
-      if (summary.wrong_screens++ < 5)
-        std::fprintf(stderr, "tour: play %d, step %zu (%s): the terminal shows the wrong screen: %s\n", p + 1,
-                     s, tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
-    }
-    if (p == idle_play) {
-      summary.idle_cpu = r.idle_cpu_ms;
-      summary.idle_wakeups = r.idle_wakeups;
-      summary.idle_bytes = r.idle_bytes;
-      continue;
-    }
-    for (std::size_t s = 0; s < tour.size(); ++s) {
-      summary.bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
-      if (r.steps[s].answer_ms >= 0) summary.answers[s].push_back(r.steps[s].answer_ms);
-      summary.cpus[s].push_back(r.steps[s].cpu_ms);
-    }
-    summary.cpu.push_back(r.cpu_ms);
-    summary.wall.push_back(r.wall_ms);
-    summary.rss.push_back(static_cast<double>(r.peak_rss_kb));
-    summary.first.push_back(r.first_screen_ms);
-    if (r.animation_cpu_ms >= 0) summary.animation.push_back(r.animation_cpu_ms);
+void play_once(const Options& options, const std::string& program, const std::vector<bench::Step>& tour,
+               const bench::TourScreens& screens, int p, bool idle, bool keep, Summary& summary) {
+  bench::PlayOptions play_options;
+  if (idle) play_options.idle_ms = 2000;
+  play_options.keep_output = keep;
+  play_options.expected = &screens.ends;
+  play_options.term = options.term;
+  play_options.columns = options.columns, play_options.rows = options.rows;
+  for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
+  const bench::PlayResult r = bench::play(program, tour, play_options);
+  if (keep) dump(options.dump, tour, r);
+  if (!r.error.empty() || r.exit_status != 0) {
+    std::fprintf(stderr, "tour: %s, play %d: %s (exit status %d)\n", program.c_str(), p + 1,
+                 r.error.empty() ? "bad exit status" : r.error.c_str(), r.exit_status);
+    ++summary.failures;
+    return;
   }
-  return summary;
+  for (std::size_t s = 0; s < r.steps.size(); ++s) {
+    if (r.steps[s].wrong_screen.empty()) continue;
+    if (summary.wrong_screens++ < 5)
+      std::fprintf(stderr, "tour: %s, play %d, step %zu (%s): the terminal shows the wrong screen: %s\n",
+                   program.c_str(), p + 1, s, tour[s].name.c_str(), r.steps[s].wrong_screen.c_str());
+  }
+  if (idle) {
+    summary.idle_cpu = r.idle_cpu_ms;
+    summary.idle_wakeups = r.idle_wakeups;
+    summary.idle_bytes = r.idle_bytes;
+    return;
+  }
+  for (std::size_t s = 0; s < tour.size(); ++s) {
+    summary.bytes[s].push_back(static_cast<double>(r.steps[s].bytes));
+    if (r.steps[s].answer_ms >= 0) summary.answers[s].push_back(r.steps[s].answer_ms);
+    summary.cpus[s].push_back(r.steps[s].cpu_ms);
+  }
+  summary.cpu.push_back(r.cpu_ms);
+  summary.wall.push_back(r.wall_ms);
+  summary.rss.push_back(static_cast<double>(r.peak_rss_kb));
+  summary.first.push_back(r.first_screen_ms);
+  if (r.animation_cpu_ms >= 0) summary.animation.push_back(r.animation_cpu_ms);
+}
+
+// Plays the tour as often as asked against each program in turn, and once more
+// each with the long wait.
+std::vector<Summary> play_all(const Options& options, const std::vector<bench::Step>& tour,
+                              const bench::TourScreens& screens) {
+  std::vector<Summary> summaries(options.programs.size());
+  for (Summary& summary : summaries) {
+    summary.bytes.resize(tour.size());
+    summary.answers.resize(tour.size());
+    summary.cpus.resize(tour.size());
+  }
+  for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p)
+    for (std::size_t i = 0; i < options.programs.size(); ++i)
+      play_once(options, options.programs[i], tour, screens, p, p == options.plays,
+                i == 0 && p == 0 && !options.dump.empty(), summaries[i]);
+  return summaries;
 }
 
 // The table of steps; false when a figure that must be there is missing.
@@ -265,6 +277,60 @@ bool report_tour(const Options& options, const Summary& summary) {
   return cpu > 0 && rss_mb > 0 && first > 0;
 }
 
+// The value below which a fraction `q` of the values lie, between neighbours.
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const double at = q * static_cast<double>(values.size() - 1);
+  const std::size_t low = static_cast<std::size_t>(at);
+  const std::size_t high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+// The goal for the first program against another: each ratio at most this.
+constexpr double kRatioGoal = 1.0;
+
+// One figure of the first program beside another's: both with their spread, the
+// ratio of their medians, and the middle half of the ratios of plays made side by
+// side, which is the noise the ratio carries. False when the ratio misses the goal.
+bool compare_figure(const char* name, const std::vector<double>& a, const std::vector<double>& b,
+                    const char* unit, double scale, int digits) {
+  std::vector<double> paired;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (b[i] > 0) paired.push_back(a[i] / b[i]);
+  const double ratio = median(a) / median(b);
+  const bool ok = ratio <= kRatioGoal;
+  std::printf("| %s | %s | %s | %.2f | %.2f to %.2f | %s |\n", name, spread(a, unit, scale, digits).c_str(),
+              spread(b, unit, scale, digits).c_str(), ratio, quantile(paired, 0.25), quantile(paired, 0.75),
+              mark(ok));
+  return ok;
+}
+
+// The first program beside another: the ratios, then every step whose bytes differ.
+bool compare(const Options& options, const std::vector<bench::Step>& tour, const Summary& a, const Summary& b,
+             const std::string& other) {
+  std::printf("%s beside %s, plays alternated:\n\n", options.programs[0].c_str(), other.c_str());
+  std::printf("| figure | %s | %s | ratio of medians (at most %.1f) | middle half of the ratios of plays | ok |\n",
+              options.programs[0].c_str(), other.c_str(), kRatioGoal);
+  std::printf("|---|---:|---:|---:|---:|:-:|\n");
+  bool ok = compare_figure("first complete screen", a.first, b.first, "ms", 1, 2);
+  ok = compare_figure("processor time, user + system", a.cpu, b.cpu, "ms", 1, 2) && ok;
+  ok = compare_figure("peak resident memory", a.rss, b.rss, "MB", 1024, 2) && ok;
+  std::printf("\n");
+  int differ = 0;
+  for (std::size_t s = 0; s < tour.size(); ++s) {
+    const auto [a_least, a_most] = std::minmax_element(a.bytes[s].begin(), a.bytes[s].end());
+    const auto [b_least, b_most] = std::minmax_element(b.bytes[s].begin(), b.bytes[s].end());
+    if (a.bytes[s].empty() || b.bytes[s].empty() || (*a_least == *b_least && *a_most == *b_most)) continue;
+    if (differ++ == 0) std::printf("| # | step | bytes of %s | bytes of %s |\n|---:|---|---:|---:|\n",
+                                   options.programs[0].c_str(), other.c_str());
+    std::printf("| %zu | %s | %.0f | %.0f |\n", s, tour[s].name.c_str(), median(a.bytes[s]), median(b.bytes[s]));
+  }
+  if (differ == 0) std::printf("No step's bytes differ, in any play.\n");
+  std::printf("\n");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,20 +348,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
     return 1;
   }
-  const Summary summary = play_all(options, tour, screens);
-  if (summary.cpu.empty()) {
-    std::fprintf(stderr, "tour: no play ran to its end\n");
-    return 1;
+  const std::vector<Summary> summaries = play_all(options, tour, screens);
+  bool sane = true, failed = false;
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    const Summary& summary = summaries[i];
+    if (summary.cpu.empty()) {
+      std::fprintf(stderr, "tour: %s: no play ran to its end\n", options.programs[i].c_str());
+      return 1;
+    }
+    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", options.programs[i].c_str(),
+                summary.cpu.size(), tour.size(), options.term.c_str(), options.columns, options.rows);
+    sane = report_steps(tour, screens, summary) && sane;
+    sane = report_tour(options, summary) && sane;
+    if (summary.wrong_screens > 0)
+      std::printf("The terminal showed a wrong screen %d times.\n\n", summary.wrong_screens);
+    failed = failed || summary.failures > 0 || summary.wrong_screens > 0;
   }
-
-  std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", options.program.c_str(),
-              summary.cpu.size(), tour.size(), options.term.c_str(), options.columns, options.rows);
-  const bool steps_sane = report_steps(tour, screens, summary);
-  const bool tour_sane = report_tour(options, summary);
-  if (summary.wrong_screens > 0) std::printf("The terminal showed a wrong screen %d times.\n\n", summary.wrong_screens);
+  for (std::size_t i = 1; i < summaries.size(); ++i)
+    compare(options, tour, summaries[0], summaries[i], options.programs[i]);
   if (options.check) {
-    if (summary.failures > 0 || summary.wrong_screens > 0) return 1;
-    if (!steps_sane || !tour_sane) {
+    if (failed) return 1;
+    if (!sane) {
       std::fprintf(stderr, "tour: a figure is missing or not finite\n");
       return 1;
     }

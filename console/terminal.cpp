@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "console/glyphs.h"
@@ -166,9 +167,13 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   }
   choose_locale();
   const std::array<std::string, 256> glyphs = prepare_glyphs();
-  // Before the signals are caught: the keys are read in a child that may crash.
   ExtendedCaps extended;
-  KeyContext keys = read_key_context(term, tty->fd(), &extended);
+  std::optional<KeyContext> read = read_key_context(term, error, &extended);
+  if (!read) {
+    unload_terminal();
+    return nullptr;
+  }
+  KeyContext keys = std::move(*read);
   TerminalCaps caps = load_caps(glyphs, extended, ColourEnvironment::from_environment());
   add_cursor_style(strings, caps, extended);
   keys.characters = locale_characters();

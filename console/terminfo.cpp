@@ -504,14 +504,6 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
   return true;
 }
 
-ExtendedCaps load_extended_caps() {
-  ExtendedCaps extended;
-  extended.direct_colour = flag("RGB") || raw_capability("setrgbf") != nullptr;
-  extended.cursor_style = capability("Ss");
-  extended.cursor_style_reset = capability("Se");
-  return extended;
-}
-
 void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const ExtendedCaps& extended) {
   // DECSCUSR's styles: 3 is a blinking underline, 0 the terminal's own.
   constexpr int kBlinkingUnderline = 3, kOwn = 0;

@@ -30,10 +30,6 @@ struct ExtendedCaps {
   std::string cursor_style_reset;  // Se, the terminal's own style
 };
 
-// From the description ncurses has loaded for the current terminal; all empty
-// where it was loaded without its extended names.
-ExtendedCaps load_extended_caps();
-
 // The blinking underline of the PC's cursor where the terminal sets cursor styles:
 // set with each showing of the cursor (cnorm may stop a cursor's blinking), and the
 // terminal's own style given back with the rest of `strings.leave`.

@@ -1,30 +1,34 @@
 #include "console/terminfo_keys.h"
 
-#include <curses.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <term.h>
-#include <unistd.h>
+// Before term.h, whose macros would rename what these headers declare.
+#include "console/terminfo.h"
 
-#include <cerrno>
-#include <csignal>
+#include <curses.h>
+#include <term.h>
+
 #include <optional>
 #include <string>
 #include <utility>
-
-#include "console/clock.h"
 
 namespace console {
 
 namespace {
 
-std::string key_string(const std::string& name) {
+// A standard name as libtinfo has it; any other, as ncurses would look it up among
+// the extended ones: the first of that name.
+std::string key_string(const std::string& name, const terminfo_file::Description* extended) {
   // tigetstr is declared taking a plain char* in older headers.
   const char* s = tigetstr(const_cast<char*>(name.c_str()));
+  if (s == reinterpret_cast<const char*>(-1) && extended != nullptr) {
+    for (const auto& [n, value] : extended->strings)
+      if (n == name) return value;
+  }
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
+
+static_assert(terminfo_file::kBooleans == BOOLCOUNT && terminfo_file::kNumbers == NUMCOUNT &&
+              terminfo_file::kStrings == STRCOUNT);
 
 struct Named {
   const char* name;
@@ -74,12 +78,12 @@ bool usable(const std::string& s, unsigned char backspace) {
 
 }  // namespace
 
-KeyContext load_key_context() {
+KeyContext load_key_context(const terminfo_file::Description* extended) {
   KeyContext context;
-  const std::string kbs = key_string("kbs");
+  const std::string kbs = key_string("kbs", extended);
   if (kbs == "\b" || kbs == "\x7f") context.backspace = static_cast<unsigned char>(kbs[0]);
-  const auto add = [&context](const std::string& name, Key key, int modifiers) {
-    std::string s = key_string(name);
+  const auto add = [&](const std::string& name, Key key, int modifiers) {
+    std::string s = key_string(name, extended);
     if (usable(s, context.backspace)) context.strings.push_back({std::move(s), key, modifiers});
   };
   for (const Named& k : kNamedKeys) add(k.name, k.key, k.modifiers);
@@ -87,7 +91,7 @@ KeyContext load_key_context() {
     add(std::string("k") + base, key, kShift);
     for (int n = 3; n <= 7; ++n) add(std::string("k") + base + std::to_string(n), key, n - 1);
   }
-  const bool vt220 = key_string("kf13") == "\x1b[25~";
+  const bool vt220 = key_string("kf13", extended) == "\x1b[25~";
   for (int n = 1; n <= 63; ++n)
     if (const auto f = function_key(n, vt220)) add("kf" + std::to_string(n), f->first, f->second);
   return context;
@@ -95,132 +99,30 @@ KeyContext load_key_context() {
 
 namespace {
 
-// A key context as bytes through a pipe: the Backspace byte, then for each string
-// its length (two bytes), its bytes, its key and its modifiers.
-std::string serialized(const KeyContext& context) {
-  std::string out(1, static_cast<char>(context.backspace));
-  for (const KeyString& s : context.strings) {
-    if (s.bytes.size() > 0xFFFF) continue;
-    out += static_cast<char>(s.bytes.size() >> 8);
-    out += static_cast<char>(s.bytes.size() & 0xFF);
-    out += s.bytes;
-    out += static_cast<char>(s.key);
-    out += static_cast<char>(s.modifiers);
+// The capabilities beside the keys that only the extended part holds.
+ExtendedCaps extended_caps(const terminfo_file::Description& file) {
+  ExtendedCaps caps;
+  for (const std::string& name : file.booleans)
+    if (name == "RGB") caps.direct_colour = true;
+  for (const auto& [name, value] : file.strings) {
+    if (name == "setrgbf") caps.direct_colour = true;
+    if (name == "Ss" && caps.cursor_style.empty()) caps.cursor_style = value;
+    if (name == "Se" && caps.cursor_style_reset.empty()) caps.cursor_style_reset = value;
   }
-  return out;
-}
-
-std::optional<KeyContext> deserialized(const std::string& in) {
-  if (in.empty()) return std::nullopt;
-  KeyContext context;
-  context.backspace = static_cast<unsigned char>(in[0]);
-  for (std::size_t i = 1; i < in.size();) {
-    if (i + 2 > in.size()) return std::nullopt;
-    const std::size_t n = static_cast<unsigned char>(in[i]) << 8 | static_cast<unsigned char>(in[i + 1]);
-    i += 2;
-    if (i + n + 2 > in.size()) return std::nullopt;
-    const int key = static_cast<unsigned char>(in[i + n]);
-    if (key > static_cast<int>(Key::Enter)) return std::nullopt;
-    context.strings.push_back({in.substr(i, n), static_cast<Key>(key), static_cast<unsigned char>(in[i + n + 1])});
-    i += n + 2;
-  }
-  return context;
-}
-
-// The extended capabilities ahead of the keys: a flag byte, then each string as
-// its length (two bytes) and its bytes.
-void put_string(std::string& out, const std::string& s) {
-  out += static_cast<char>(s.size() >> 8 & 0xFF);
-  out += static_cast<char>(s.size() & 0xFF);
-  out += s;
-}
-
-std::string serialized(const ExtendedCaps& extended) {
-  std::string out(1, static_cast<char>(extended.direct_colour));
-  for (const std::string* s : {&extended.cursor_style, &extended.cursor_style_reset})
-    put_string(out, s->size() > 0xFFFF ? std::string() : *s);
-  return out;
-}
-
-// What `in` holds from `at` on, and `at` moved past it.
-std::optional<ExtendedCaps> deserialized_extended(const std::string& in, std::size_t& at) {
-  if (in.empty()) return std::nullopt;
-  ExtendedCaps extended;
-  extended.direct_colour = in[0] != 0;
-  at = 1;
-  for (std::string* s : {&extended.cursor_style, &extended.cursor_style_reset}) {
-    if (at + 2 > in.size()) return std::nullopt;
-    const std::size_t n = static_cast<unsigned char>(in[at]) << 8 | static_cast<unsigned char>(in[at + 1]);
-    at += 2;
-    if (at + n > in.size()) return std::nullopt;
-    *s = in.substr(at, n);
-    at += n;
-  }
-  return extended;
-}
-
-// In the child: loads the description with its extended part and sends what it
-// holds. Ends without running exit handlers, which belong to the parent.
-[[noreturn]] void send_key_context(const std::string& term, int fd, int out) {
-  for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
-  use_extended_names(TRUE);
-  int status = 0;
-  if (setupterm(term.c_str(), fd, &status) != OK) _exit(1);
-  const std::string bytes = serialized(load_extended_caps()) + serialized(load_key_context());
-  for (std::size_t sent = 0; sent < bytes.size();) {
-    const ssize_t w = ::write(out, bytes.data() + sent, bytes.size() - sent);
-    if (w <= 0) _exit(1);
-    sent += static_cast<std::size_t>(w);
-  }
-  _exit(0);
-}
-
-// What the child sent, when it ended well within the bound.
-std::optional<std::string> receive(pid_t child, int in) {
-  std::string got;
-  const long long deadline = monotonic_ms() + 1000;
-  bool ended = false;
-  while (!ended) {
-    const long long left = deadline - monotonic_ms();
-    pollfd fd{in, POLLIN, 0};
-    if (left <= 0 || ::poll(&fd, 1, static_cast<int>(left)) == 0) break;
-    char buffer[4096];
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ended = true;
-    else got.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!ended) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return got;
+  return caps;
 }
 
 }  // namespace
 
-KeyContext read_key_context(const std::string& term, int fd, ExtendedCaps* extended) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) == 0) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(ends[0]);
-      send_key_context(term, fd, ends[1]);
-    }
-    ::close(ends[1]);
-    std::optional<std::string> got;
-    if (child > 0) got = receive(child, ends[0]);
-    ::close(ends[0]);
-    std::size_t keys_at = 0;
-    const std::optional<ExtendedCaps> caps = got ? deserialized_extended(*got, keys_at) : std::nullopt;
-    if (caps)
-      if (std::optional<KeyContext> context = deserialized(got->substr(keys_at))) {
-        if (extended) *extended = *caps;
-        return std::move(*context);
-      }
+std::optional<KeyContext> read_key_context(const std::string& term, std::string& error, ExtendedCaps* extended) {
+  if (extended) *extended = {};
+  std::optional<terminfo_file::Description> file;
+  if (!terminfo_file::read(term, file, error)) return std::nullopt;
+  const char* loaded = cur_term != nullptr ? cur_term->type.term_names : nullptr;
+  if (file && loaded != nullptr && file->names == loaded) {
+    if (extended) *extended = extended_caps(*file);
+    return load_key_context(&*file);
   }
-  if (extended) *extended = load_extended_caps();
   return load_key_context();
 }
 

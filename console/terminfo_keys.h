@@ -1,23 +1,28 @@
 // The key strings of the terminal's description, for the key decoder.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/keys.h"
-#include "console/terminfo.h"
+#include "console/terminfo_file.h"
 
 namespace console {
 
-// From the description ncurses has loaded for the current terminal: its key strings
-// (the extended ones, such as kLFT5, too) and what its Backspace sends.
-KeyContext load_key_context();
+struct ExtendedCaps;
 
-// The same for the description of `term`, its extended key names (kLFT5 and the
-// like) included. ncurses reads a damaged extended part of a description past its
-// end, so they are read in a child process, which a broken file may crash; then,
-// or when the child takes longer than a second, only the loaded description's
-// standard names are used. The child reads the other extended capabilities the
-// program uses into `extended` too.
-KeyContext read_key_context(const std::string& term, int fd, ExtendedCaps* extended = nullptr);
+// From the description ncurses has loaded for the current terminal: its key strings
+// and what its Backspace sends. The extended key names (kLFT5 and the like) come from
+// `extended` where ncurses has not read them itself.
+KeyContext load_key_context(const terminfo_file::Description* extended = nullptr);
+
+// The same for the loaded description of `term`, its extended key names read from its
+// file (ncurses reads a damaged extended part past its end, so it is loaded without).
+// A file that is not the one loaded, or is damaged, gives only the standard names.
+// Null, with `error` set, when the file could not be opened or read (EMFILE...).
+// The other extended capabilities the program uses go into `extended`, all empty
+// where the file gives none.
+std::optional<KeyContext> read_key_context(const std::string& term, std::string& error,
+                                           ExtendedCaps* extended = nullptr);
 
 }  // namespace console

@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
 # Builds the program and the benchmark into build/ and plays the benchmark's tour:
-# the full tour against the program, and the menu tour against the minimal
-# ncursesw reference. Arguments go to the tour (e.g. --plays 5).
+# the full tour against the program, and the menu tour against the program and the
+# minimal ncursesw reference in turn, play by play, with the ratios of their figures.
+#   scripts/bench.sh [--beside COMMIT] [tour arguments, e.g. --plays 5]
+# --beside builds COMMIT of this repository the same way (in build/beside/) and plays
+# its full tour in turn with the program's, to compare a change with what it changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh bench
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=OFF -DVEMOLARINTA_BENCH=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >/dev/null
+beside=
+if [[ ${1:-} == --beside ]]; then
+  beside=$(git rev-parse --short "$2")
+  shift 2
+fi
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
+cmake -S . -B build "${configure[@]}" -DVEMOLARINTA_BENCH=ON >/dev/null
 cmake --build build --target vemolarinta tour reference -j "$(nproc)" >/dev/null
-echo "== the program"
-build/bench/tour "$@" build/vemolarinta
-echo "== the reference: a minimal ncursesw program, menu only"
-build/bench/tour --menu "$@" build/bench/reference
+others=()
+if [[ -n $beside ]]; then
+  rm -rf build/beside && mkdir -p build/beside/source
+  git archive "$beside" | tar -x -C build/beside/source
+  cmake -S build/beside/source -B build/beside/build "${configure[@]}" >/dev/null
+  cmake --build build/beside/build --target vemolarinta -j "$(nproc)" >/dev/null
+  cp build/beside/build/vemolarinta "build/beside/vemolarinta-$beside"
+  others=("build/beside/vemolarinta-$beside")
+fi
+echo "== the program${beside:+ beside $beside}, the full tour"
+build/bench/tour "$@" build/vemolarinta "${others[@]}"
+echo "== the program beside the reference, a minimal ncursesw program: the menu tour"
+build/bench/tour --menu "$@" build/vemolarinta build/bench/reference

@@ -25,6 +25,7 @@ variants=(
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
   "shared-libs|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
+  "shared-runtime|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
 )
 mkdir -p build-variants
 pids=()
@@ -65,6 +66,14 @@ if [ "$status" = 1 ] && [[ $said == "vemolarinta: "* ]]; then
   echo "ok: the installed program of the shared build starts"
 else
   echo "FAIL: the installed program of the shared build (status $status): $said"; failed=1
+fi
+# The package checks hold for a distribution's build on the shared C++ runtime too.
+dir=$PWD/build-variants/shared-runtime
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+if bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1; then
+  echo "ok: the package of the shared-runtime build passes its checks"
+else
+  echo "FAIL: the package of the shared-runtime build:"; cat "$dir-deb.log"; failed=1
 fi
 ((failed == 0))
 

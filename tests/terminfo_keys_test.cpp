@@ -105,27 +105,28 @@ TEST(TerminfoKeys, OnlyEscapeSequencesAndTheOtherOfBsAndDelAreTaken) {
 }
 
 // The program loads its description with the extended part unread, where ncurses
-// would read a damaged one past its end; the extended key names come from a child.
+// would read a damaged one past its end; the extended key names come from its file.
 TEST(TerminfoKeys, TheExtendedNamesAreReadApartFromTheProgramsDescription) {
   console::TerminalStrings strings;
   std::string error;
   ASSERT_TRUE(console::probe_terminal(-1, "xterm-256color", strings, error)) << error;
   const KeyContext own = console::load_key_context();
-  const KeyContext read = console::read_key_context("xterm-256color", -1);
-  const KeyContext unknown = console::read_key_context("vemo-no-such-terminal", -1);
+  const std::optional<KeyContext> read = console::read_key_context("xterm-256color", error);
+  // Read for another name than the loaded description's: the file is not its own.
+  const std::optional<KeyContext> other = console::read_key_context("xterm", error);
   console::unload_terminal();
+  ASSERT_TRUE(read && other) << error;
   EXPECT_EQ(named_by(own, "\x1b[1;5D"), std::nullopt) << "kLFT5 read in the program itself";
-  EXPECT_EQ(named_by(read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
-  EXPECT_EQ(named_by(read, "\x1bOA"), std::pair(Key::Up, 0));
-  // A child that cannot load the description leaves the program's standard names.
+  EXPECT_EQ(named_by(*read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
+  EXPECT_EQ(named_by(*read, "\x1bOA"), std::pair(Key::Up, 0));
   ASSERT_FALSE(own.strings.empty());
-  EXPECT_EQ(unknown.strings.size(), own.strings.size());
-  EXPECT_EQ(named_by(unknown, "\x1bOA"), std::pair(Key::Up, 0));
+  EXPECT_EQ(other->strings.size(), own.strings.size());
+  EXPECT_EQ(named_by(*other, "\x1bOA"), std::pair(Key::Up, 0));
 }
 
-// The other extended capabilities come from the same child: direct colour, and the
+// The other extended capabilities come from the same file: direct colour, and the
 // strings that set the cursor's style and give the terminal's own back.
-TEST(TerminfoKeys, TheChildReadsTheExtendedCapabilitiesToo) {
+TEST(TerminfoKeys, TheFileGivesTheExtendedCapabilitiesToo) {
   const struct {
     const char* term;
     bool direct;
@@ -143,13 +144,11 @@ TEST(TerminfoKeys, TheChildReadsTheExtendedCapabilitiesToo) {
     ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
     console::ExtendedCaps extended;
     extended.cursor_style = "left over";
-    console::read_key_context(c.term, -1, &extended);
-    const console::ExtendedCaps own = console::load_extended_caps();
+    ASSERT_TRUE(console::read_key_context(c.term, error, &extended)) << error;
     console::unload_terminal();
     EXPECT_EQ(extended.direct_colour, c.direct) << c.term;
     EXPECT_EQ(extended.cursor_style, c.style) << c.term;
     EXPECT_EQ(extended.cursor_style_reset, c.own) << c.term;
-    EXPECT_EQ(own.cursor_style, "") << c.term << ": read in the program itself";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -362,9 +363,26 @@ TEST(Probe, ADamagedExtendedPartIsNoCrash) {
     }
     EXPECT_EQ(cur_term, nullptr);
   }
-  // Its extended key names are read in a child, which may crash on it; this process
-  // does not, and takes no key string from it.
-  EXPECT_TRUE(console::read_key_context("vemo-damaged", -1).strings.empty());
+}
+
+// A description ncurses loads, with a damaged extended part: its keys are the
+// standard ones.
+TEST(Probe, ADamagedExtendedPartGivesTheStandardKeys) {
+  Descriptions descriptions;
+  descriptions.add(entry("vemo-keys", "kcub1=\\EOD, kLFT5=\\E[1;5D"));
+  const std::string file = std::string(std::getenv("TERMINFO")) + "/v/vemo-keys";
+  std::ifstream in(file, std::ios::binary);
+  std::string compiled((std::istreambuf_iterator<char>(in)), {});
+  compiled += '\0';  // a byte past the extended part's table
+  descriptions.put("vemo-keys", compiled);
+  console::TerminalStrings strings;
+  std::string error;
+  ASSERT_TRUE(console::probe_terminal(-1, "vemo-keys", strings, error)) << error;
+  const std::optional<console::KeyContext> keys = console::read_key_context("vemo-keys", error);
+  unload();
+  ASSERT_TRUE(keys) << error;
+  ASSERT_EQ(keys->strings.size(), 1u);
+  EXPECT_EQ(keys->strings[0].bytes, "\x1bOD");
 }
 
 TEST(Probe, LongStringsComeThroughWhole) {
@@ -530,7 +548,7 @@ TEST(RealDescriptions, DrawInTheVgaColoursWhereTheTerminalCan) {
     std::string error;
     ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
     console::ExtendedCaps extended;
-    console::read_key_context(c.term, -1, &extended);
+    ASSERT_TRUE(console::read_key_context(c.term, error, &extended)) << error;
     const console::TerminalCaps caps = console::load_caps(ascii_glyphs(), extended, c.environment);
     unload();
     const std::string name = std::string(c.term) + (c.environment.truecolor ? " truecolor" : "") +
@@ -591,7 +609,7 @@ TEST(RealDescriptions, ShowThePcsCursorAndGiveTheTerminalsOwnBack) {
     ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
     const std::string enter = strings.enter;
     console::ExtendedCaps extended;
-    console::read_key_context(c.term, -1, &extended);
+    ASSERT_TRUE(console::read_key_context(c.term, error, &extended)) << error;
     console::TerminalCaps caps = console::load_caps(ascii_glyphs(), extended);
     console::add_cursor_style(strings, caps, extended);
     unload();

@@ -1,6 +1,7 @@
 // Compiled terminal descriptions of any kind, loaded as the program loads them (the
-// probe, then the renderer's strings) for a pseudo-terminal at 9600 baud, and a few
-// screens drawn with them: nothing crashes, leaks or grows without bound.
+// probe, the renderer's strings and the key names of the file's extended part) for a
+// pseudo-terminal at 9600 baud, and a few screens drawn with them: nothing crashes,
+// leaks or grows without bound.
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,12 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/cp866.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/terminfo.h"
+#include "console/terminfo_file.h"
+#include "console/terminfo_keys.h"
 
 // Last: it defines lower-case macros such as `lines`.
 #include <curses.h>
@@ -81,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(place.entry, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
+  // The reader on its own, which must hold what ncurses may refuse.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (const auto parsed = console::terminfo_file::parse(bytes)) {
+    check(parsed->names.size() <= 512);
+    for (const auto& [name, value] : parsed->strings) check(name.size() + value.size() < size);
+  }
+
   console::TerminalStrings strings;
   std::string error;
   if (!console::probe_terminal(place.slave, "fuzz", strings, error)) {
@@ -89,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   console::TerminalCaps caps = console::load_caps(glyphs);
   const std::string keypad = console::ready_string("smkx") + console::ready_string("rmkx");
+  const std::optional<console::KeyContext> keys = console::read_key_context("fuzz", error);
+  check(keys.has_value());
+  for (const console::KeyString& k : keys->strings) check(!k.bytes.empty() && k.bytes.size() < size);
   console::unload_terminal();
 
   // An expansion is bounded, and so are its pad bytes: a second's worth at 9600 baud.

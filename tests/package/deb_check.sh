@@ -107,8 +107,10 @@ owner() {
 needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [[ -n $needed ]] || fail "the packaged program needs no shared library at all"
 for soname in $needed; do
-  path=$(ldd "$binary" | awk -v so="$soname" '$1 == so {print $3}')
-  package=$(owner "$path")
+  # ldd names the dynamic loader by its path alone, without "=>".
+  path=$(ldd "$binary" | awk -v so="$soname" '$1 == so && $2 == "=>" {print $3} $1 ~ "/" so "$" {print $1}')
+  package=
+  [[ -n $path ]] && package=$(owner "$path")
   if [[ -z $package ]]; then
     fail "no installed package holds $soname ($path)"
   elif [[ -z ${bound[$package]:-} ]]; then
@@ -120,5 +122,14 @@ done
 [[ -n ${bound[libc6]:-} ]] || fail "Depends does not name libc6"
 [[ $needed == *libtinfo.so* ]] || fail "the packaged program does not link the terminfo library"
 [[ -n ${bound[libtinfo6]:-} ]] || fail "Depends does not name libtinfo6"
+# The C++ runtime is linked in, unless the build was asked for the shared one.
+runtime=$(sed -n 's/^VEMOLARINTA_STATIC_RUNTIME:BOOL=//p' "$build/CMakeCache.txt")
+cxx_runtime=$(grep -E '^(libstdc\+\+|libgcc_s|libm)\.so' <<< "$needed" || true)
+if [[ $runtime == OFF ]]; then
+  [[ $needed == *libstdc++.so* ]] || fail "built for the shared C++ runtime, yet the program does not need libstdc++"
+  [[ -n ${bound[libstdc++6]:-} ]] || fail "Depends does not name libstdc++6"
+else
+  [[ -z $cxx_runtime ]] || fail "the C++ runtime is linked in, yet the program needs:"$'\n'"$cxx_runtime"
+fi
 
 finish
