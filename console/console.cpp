@@ -26,9 +26,10 @@ struct State {
         output_is_console(b.stdout_is_console()) {}
 
   std::optional<std::string> typed_line() {
-    EditedLine line = edit_line(screen, [this] { return backend.read_key(screen); });
+    EditedLine line = edit_line(screen, [this] { return backend.read_key(screen); }, last_line);
     if (line.end == LineEnd::Interrupt) backend.interrupt();
     if (line.end == LineEnd::EndOfInput) return std::nullopt;
+    last_line.assign(line.text, 0, line.text.size() - 1);
     return std::move(line.text);
   }
 
@@ -53,6 +54,7 @@ struct State {
   std::vector<std::string> failures;
   std::vector<int> devices;  // open, from open_device
   Screen screen;
+  std::string last_line;  // the template of the console's line editing
   InputStream input;
   BlockBuffer output;
   bool output_is_console;
