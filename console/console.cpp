@@ -27,9 +27,12 @@ struct State {
 
   std::optional<std::string> typed_line() {
     for (;;) {
-      EditedLine line = edit_line(screen, [this] { return backend.read_line_key(screen); });
+      EditedLine line = edit_line(screen, [this] { return backend.read_line_key(screen); }, last_line);
       if (line.end == LineEnd::EndOfInput) return std::nullopt;
-      if (line.end != LineEnd::Interrupt) return std::move(line.text);
+      if (line.end == LineEnd::Enter) {
+        last_line.assign(line.text, 0, line.text.size() - 1);
+        return std::move(line.text);
+      }
       // Where the interrupt is ignored the line starts again, as a terminal drops
       // the line typed so far.
       backend.interrupt();
@@ -57,6 +60,7 @@ struct State {
   std::vector<std::string> failures;
   std::vector<int> devices;  // open, from open_device
   Screen screen;
+  std::string last_line;  // the template of the console's line editing
   InputStream input;
   BlockBuffer output;
   bool output_is_console;

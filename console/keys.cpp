@@ -15,8 +15,8 @@ namespace {
 
 using Bytes = std::span<const unsigned char>;
 
-// Escape sequences longer than this are junk, not keys; they are skipped.
-constexpr std::size_t kLongestSequence = 64;
+constexpr unsigned char kEsc = 0x1B, kBel = 0x07, kCan = 0x18, kSub = 0x1A;
+using Dropping = KeyState::Dropping;
 
 // ---- What a sequence names, before it becomes the PC's code ----
 
@@ -30,16 +30,52 @@ struct Found {
   std::size_t length = 0;
   char32_t key = 0;
   int modifiers = 0;
+  int wait_ms = 0;
+  KeyState state;
+  Reply reply;
 };
 
-constexpr Found press(std::size_t length, char32_t key, int modifiers = 0) {
-  return {Decode::Key, length, key, modifiers};
+Found found(Decode status, std::size_t length) {
+  Found f;
+  f.status = status;
+  f.length = length;
+  return f;
 }
-constexpr Found skip(std::size_t length) { return {Decode::Skip, length, 0, 0}; }
-constexpr Found need_more() { return {Decode::NeedMore, 0, 0, 0}; }
+Found press(std::size_t length, char32_t key, int modifiers = 0) {
+  Found f = found(Decode::Key, length);
+  f.key = key;
+  f.modifiers = modifiers;
+  return f;
+}
+Found skip(std::size_t length, KeyState state = {}) {
+  Found f = found(Decode::Skip, length);
+  f.state = state;
+  return f;
+}
+Found need_more(int wait_ms, KeyState state = {}) {
+  Found f = found(Decode::NeedMore, 0);
+  f.wait_ms = wait_ms;
+  f.state = state;
+  return f;
+}
+Reply reply_of(Reply::Kind kind, int number, int value) {
+  Reply r;
+  r.kind = kind;
+  r.number = number;
+  r.value = value;
+  return r;
+}
+
+Found replied(std::size_t length, Reply reply) {
+  Found f = found(Decode::Reply, length);
+  f.reply = std::move(reply);
+  return f;
+}
 
 // What the rest of a sequence cut short at `length` bytes decodes to.
-Found cut_short(std::size_t length, bool at_end) { return at_end ? skip(length) : need_more(); }
+Found cut_short(std::size_t length, bool at_end, int wait_ms = kSequenceWaitMs) {
+  return at_end ? skip(length) : need_more(wait_ms);
+}
 
 // The same key behind `prefix` more bytes that say Alt.
 Found with_alt(Found found, std::size_t prefix) {
@@ -49,18 +85,29 @@ Found with_alt(Found found, std::size_t prefix) {
   return found;
 }
 
-// xterm's modifier parameter: 1 plus the bits; Meta counts as Alt.
-int modifiers_of(int parameter) {
+// The modifier parameter: 1 plus the bits. Meta counts as Alt: xterm's 8, the kitty
+// protocol's 32, whose 8 and 16 (Super, Hyper) and 64 and 128 (Caps and Num Lock)
+// a PC has no code for.
+int modifiers_of(int parameter, bool kitty) {
   if (parameter < 2) return 0;
-  const int bits = (parameter - 1) & 15;
-  return (bits & 7) | ((bits & 8) ? kAlt : 0);
+  const int bits = parameter - 1;
+  const int meta = kitty ? 32 : 8;
+  return (bits & 7) | ((bits & meta) ? kAlt : 0);
 }
 
 // ---- From a key to the PC's code ----
 
-constexpr DecodedKey plain_code(std::size_t length, int code) { return {Decode::Key, length, false, code}; }
-constexpr DecodedKey scan(std::size_t length, int code) { return {Decode::Key, length, true, code}; }
-constexpr DecodedKey no_code(std::size_t length) { return {Decode::Skip, length, false, 0}; }
+DecodedKey decoded(Decode status, std::size_t length, bool extended, int code) {
+  DecodedKey k;
+  k.status = status;
+  k.length = length;
+  k.extended = extended;
+  k.code = code;
+  return k;
+}
+DecodedKey plain_code(std::size_t length, int code) { return decoded(Decode::Key, length, false, code); }
+DecodedKey scan(std::size_t length, int code) { return decoded(Decode::Key, length, true, code); }
+DecodedKey no_code(std::size_t length) { return decoded(Decode::Skip, length, false, 0); }
 
 // Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del: plain (Shift gives the same),
 // with Ctrl, with Alt.
@@ -157,9 +204,13 @@ DecodedKey pc_code(const Found& found) {
   return character(n, (m & kShift) ? upper(key) : key);
 }
 
-DecodedKey finish(const Found& found) {
-  if (found.status != Decode::Key) return {found.status, found.length, false, 0};
-  return pc_code(found);
+DecodedKey finish(Found found) {
+  if (found.status == Decode::Key) return pc_code(found);
+  DecodedKey k = decoded(found.status, found.length, false, 0);
+  k.wait_ms = found.wait_ms;
+  k.state = found.state;
+  k.reply = std::move(found.reply);
+  return k;
 }
 
 // ---- Bytes that are not escape sequences ----
@@ -185,8 +236,8 @@ Found typed(Bytes bytes, bool at_end, const KeyContext& context) {
   const TypedChar c = context.characters ? context.characters(bytes) : decode_utf8(bytes);
   switch (c.status) {
     case Decode::Key: return press(c.length, c.ch);
-    case Decode::NeedMore: return cut_short(bytes.size(), at_end);
-    case Decode::Skip: break;
+    case Decode::NeedMore: return cut_short(bytes.size(), at_end, kCharacterWaitMs);
+    case Decode::Skip: case Decode::Reply: break;
   }
   return skip(std::max<std::size_t>(c.length, 1));
 }
@@ -206,7 +257,7 @@ std::optional<Found> described(Bytes bytes, bool at_end, const KeyContext& conte
   for (const KeyString& s : context.strings) {
     if (s.bytes.empty() || !same_start(bytes, s.bytes, std::min(s.bytes.size(), bytes.size()))) continue;
     if (s.bytes.size() > bytes.size()) {
-      if (!at_end) return need_more();
+      if (!at_end) return need_more(kEscapeDelayMs);
     } else if (!best || s.bytes.size() > best->bytes.size()) {
       best = &s;
     }
@@ -289,23 +340,36 @@ struct Parameters {
   void next() { ++count, in_sub = false; }
 };
 
+// The kitty protocol's own numbers for the keypad, from KP_DECIMAL (57409) to
+// KP_DELETE (57426); its digits KP_0 to KP_9 (57399 to 57408) come before them.
+constexpr char32_t kKittyKeypad[] = {
+    '.', '/', '*', '-', '+', '\r', '=', ',', named(Key::Left), named(Key::Right), named(Key::Up),
+    named(Key::Down), named(Key::PageUp), named(Key::PageDown), named(Key::Home), named(Key::End),
+    named(Key::Insert), named(Key::Delete)};
+constexpr int kKittyKp0 = 57399, kKittyKpDecimal = 57409;
+static_assert(std::size(kKittyKeypad) == 57426 - kKittyKpDecimal + 1);
+
 // Keys that xterm's modifyOtherKeys ("CSI 27 ; m ; k ~") and the CSI u form name by
 // their character: Tab, Enter and the rest with the modifiers the plain forms lose.
 Found other_key(std::size_t length, int k, int modifiers) {
   if (k == 8 || k == 127) return press(length, kBackspace, modifiers);
   if (k == '\t' || k == '\r' || k == 0x1B) return press(length, static_cast<char32_t>(k), modifiers);
-  // Other controls, the private-use keys of the kitty protocol and beyond Unicode.
+  if (k >= kKittyKp0 && k < kKittyKpDecimal) return press(length, U'0' + (k - kKittyKp0), modifiers);
+  if (k >= kKittyKpDecimal && k < kKittyKpDecimal + static_cast<int>(std::size(kKittyKeypad)))
+    return press(length, kKittyKeypad[k - kKittyKpDecimal], modifiers);
+  // Other controls, the other private-use keys of the kitty protocol (F13 and up, the
+  // keypad's 5, media keys, lone modifiers) and beyond Unicode.
   if (k < 0x20 || (k >= 0xE000 && k < 0xF900) || k > 0x10FFFF) return skip(length);
   return press(length, static_cast<char32_t>(k), modifiers);
 }
 
 // "ESC [ n ~" of xterm and VTE (with ";m" for modifiers), and rxvt's "$" (Shift),
 // "^" (Ctrl) and "@" (Ctrl and Shift) in place of the tilde.
-Found tilde_family(std::size_t length, const Parameters& p, unsigned char final) {
-  if (final == '~' && p[0] == 27 && p.count >= 3) return other_key(length, p[2], modifiers_of(p[1]));
+Found tilde_family(std::size_t length, const Parameters& p, unsigned char final, bool kitty) {
+  if (final == '~' && p[0] == 27 && p.count >= 3) return other_key(length, p[2], modifiers_of(p[1], kitty));
   const std::optional<Tilde> t = tilde_key(p[0]);
   if (!t) return skip(length);
-  int m = t->modifiers | modifiers_of(p[1]);
+  int m = t->modifiers | modifiers_of(p[1], kitty);
   if (final == '$') m |= kShift;
   if (final == '^') m |= kCtrl;
   if (final == '@') m |= kCtrl | kShift;
@@ -313,12 +377,12 @@ Found tilde_family(std::size_t length, const Parameters& p, unsigned char final)
 }
 
 // Pre: a complete CSI sequence of plain parameters ends at `length` with `final`.
-Found csi_key(std::size_t length, const Parameters& p, unsigned char final) {
-  if (final == '~' || final == '^' || final == '@') return tilde_family(length, p, final);
-  if (final == 'u') return p[0] < 0 ? skip(length) : other_key(length, p[0], modifiers_of(p[1]));
-  if (final == 'Z') return press(length, '\t', kShift | modifiers_of(p[1]));
+Found csi_key(std::size_t length, const Parameters& p, unsigned char final, bool kitty) {
+  if (final == '~' || final == '^' || final == '@') return tilde_family(length, p, final, kitty);
+  if (final == 'u') return p[0] < 0 ? skip(length) : other_key(length, p[0], modifiers_of(p[1], kitty));
+  if (final == 'Z') return press(length, '\t', kShift | modifiers_of(p[1], kitty));
   if (const auto key = letter_key(final); key && (p[0] == -1 || p[0] == 1))
-    return press(length, named(*key), modifiers_of(p[1]));
+    return press(length, named(*key), modifiers_of(p[1], kitty));
   if (const auto key = rxvt_arrow(final); key && p.count == 1 && p[0] == -1)
     return press(length, named(*key), kShift);
   return skip(length);
@@ -338,19 +402,38 @@ Found linux_function_key(Bytes bytes, bool at_end) {
   return skip(4);
 }
 
+bool is_marker(unsigned char c) { return c >= 0x3C && c <= 0x3F; }  // '<' '=' '>' '?'
+
+// The first `length` bytes of a sequence, which is no key, are dropped; a DA reply
+// is still one, though its parameters are lost.
+Found dropped_csi(std::size_t length, unsigned char marker, unsigned char final) {
+  if (final == 'c' && (marker == '?' || marker == '>'))
+    return replied(length, reply_of(marker == '?' ? Reply::Kind::PrimaryAttributes : Reply::Kind::SecondaryAttributes, -1, -1));
+  return skip(length);
+}
+
+Found dropping_csi(std::size_t length, unsigned char marker) {
+  return skip(length, {Dropping::Csi, marker});
+}
+
 // Pre: bytes begin with "ESC [". Parameters, intermediates and a final byte.
-Found csi(Bytes bytes, bool at_end) {
-  if (bytes.size() < 3) return at_end ? press(2, '[', kAlt) : need_more();
+Found csi(Bytes bytes, bool at_end, bool kitty) {
+  if (bytes.size() < 3) return at_end ? press(2, '[', kAlt) : need_more(kEscapeDelayMs);
   if (bytes[2] == 'M') return x10_mouse(bytes, at_end);
   if (bytes[2] == '[') return linux_function_key(bytes, at_end);
   if (bytes[2] < 0x20 || bytes[2] > 0x7E) return press(2, '[', kAlt);  // Alt-[, then another key
 
+  const unsigned char marker = is_marker(bytes[2]) ? bytes[2] : 0;
   Parameters p;
   bool plain = true;  // only digits, ';' and ':', no private marker or intermediate
   bool digits = false;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const unsigned char c = bytes[i];
-    if (c >= 0x40 && c <= 0x7E) return plain ? csi_key(i + 1, p, c) : skip(i + 1);
+    if (c >= 0x40 && c <= 0x7E) {
+      if (plain) return csi_key(i + 1, p, c, kitty);
+      if (auto reply = parse_reply(bytes.first(i + 1))) return replied(i + 1, std::move(*reply));
+      return skip(i + 1);
+    }
     if (c >= '0' && c <= '9') {
       p.digit(c);
       digits = true;
@@ -359,13 +442,15 @@ Found csi(Bytes bytes, bool at_end) {
     } else if (c == ':') {
       p.in_sub = true;
     } else if (c == '$' && plain && digits && p.count == 1) {
-      return tilde_family(i + 1, p, c);  // rxvt ends Shift-keys so
+      return tilde_family(i + 1, p, c, kitty);  // rxvt ends Shift-keys so
     } else if (c >= 0x20 && c <= 0x3F) {
       plain = false;  // '<' of a mouse report, '?' of a reply, intermediates
+    } else if (c == kCan || c == kSub) {
+      return skip(i + 1);  // the sequence is cancelled
     } else {
       return skip(i);  // a byte that cannot stand in a sequence ends it here
     }
-    if (i + 1 >= kLongestSequence) return skip(i + 1);
+    if (i + 1 >= kLongestSequence) return dropping_csi(i + 1, marker);
   }
   return cut_short(bytes.size(), at_end);
 }
@@ -388,8 +473,8 @@ char32_t keypad_character(unsigned char final) {
 }
 
 // Pre: bytes begin with "ESC O". One final letter, perhaps after modifier digits.
-Found ss3(Bytes bytes, bool at_end) {
-  if (bytes.size() < 3) return at_end ? press(2, 'O', kAlt) : need_more();
+Found ss3(Bytes bytes, bool at_end, bool kitty) {
+  if (bytes.size() < 3) return at_end ? press(2, 'O', kAlt) : need_more(kEscapeDelayMs);
   Parameters p;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const unsigned char c = bytes[i];
@@ -401,30 +486,88 @@ Found ss3(Bytes bytes, bool at_end) {
       return i == 2 ? press(2, 'O', kAlt) : skip(i);  // Alt-O, then another key
     } else {
       // Older xterms put the modifier alone ("ESC O 5 A"), VTE after a 1 ("ESC O 1;5 A").
-      const int m = modifiers_of(p[p.count - 1]);
+      const int m = modifiers_of(p[p.count - 1], kitty);
       if (const auto key = letter_key(c)) return press(i + 1, named(*key), m);
       if (const auto key = rxvt_arrow(c)) return press(i + 1, named(*key), kCtrl);
       const char32_t k = keypad_character(c);
       return k ? press(i + 1, k, m) : skip(i + 1);
     }
-    if (i + 1 >= kLongestSequence) return skip(i + 1);
+    if (i + 1 >= kLongestSequence) return dropping_csi(i + 1, 0);
   }
   return cut_short(bytes.size(), at_end);
 }
 
-// Pre: bytes begin with "ESC ]". Ends with BEL or with ESC backslash.
-Found osc(Bytes bytes, bool at_end) {
-  if (bytes.size() < 3 && at_end) return press(2, ']', kAlt);
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
-    if (bytes[i] == 0x07) return skip(i + 1);
-    if (bytes[i] == 0x1B) {
-      if (i + 1 >= bytes.size()) return cut_short(bytes.size(), at_end);
-      return skip(bytes[i + 1] == '\\' ? i + 2 : i);
-    }
-    if (i + 1 >= 4 * kLongestSequence) return skip(i + 1);
+// ---- Strings: DCS, OSC, APC, PM and SOS ----
+
+struct StringEnd {
+  enum { Ended, EndsBefore, RunsOn } how;
+  std::size_t at;  // Ended: the string's length; EndsBefore: where the next sequence begins;
+                   // RunsOn: the bytes that may be dropped now (an Esc at the end may begin ST)
+};
+
+// Where a string's bytes from `from` end, looking at the first `limit` of them.
+// ST, or BEL for an OSC, ends it; CAN and SUB cancel it; an Esc before anything but
+// a backslash ends it and begins what follows.
+StringEnd string_end(Bytes bytes, std::size_t from, bool osc, std::size_t limit) {
+  const std::size_t end = std::min(bytes.size(), limit);
+  for (std::size_t i = from; i < end; ++i) {
+    const unsigned char b = bytes[i];
+    if ((b == kBel && osc) || b == kCan || b == kSub) return {StringEnd::Ended, i + 1};
+    if (b != kEsc) continue;
+    if (i + 1 >= bytes.size() || i + 1 >= limit) return {StringEnd::RunsOn, i};
+    return bytes[i + 1] == '\\' ? StringEnd{StringEnd::Ended, i + 2} : StringEnd{StringEnd::EndsBefore, i};
   }
-  return cut_short(bytes.size(), at_end);
+  return {StringEnd::RunsOn, end};
 }
+
+bool introduces_string(unsigned char c) { return c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X'; }
+
+// Pre: bytes begin with Esc and a string's introducer. Read whole when it is short,
+// else its first bytes are skipped and the rest dropped as it comes.
+Found string(Bytes bytes, bool at_end) {
+  const unsigned char introducer = bytes[1];
+  if (bytes.size() < 3) return at_end ? press(2, introducer, kAlt) : need_more(kEscapeDelayMs);
+  // Strings begin with text; anything else is Alt with the introducer's key, then another.
+  if (bytes[2] < 0x20 || bytes[2] > 0x7E) return press(2, introducer, kAlt);
+  const bool osc = introducer == ']';
+  const StringEnd end = string_end(bytes, 2, osc, kLongestString);
+  switch (end.how) {
+    case StringEnd::Ended:
+      if (introducer == 'P')
+        if (auto reply = parse_reply(bytes.first(end.at))) return replied(end.at, std::move(*reply));
+      return skip(end.at);
+    case StringEnd::EndsBefore: return skip(end.at);
+    case StringEnd::RunsOn: break;
+  }
+  if (bytes.size() < kLongestString) return cut_short(bytes.size(), at_end);
+  return skip(end.at, {osc ? Dropping::Osc : Dropping::String, 0});
+}
+
+Found idle(Bytes bytes, bool at_end, const KeyContext& context);
+
+// Pre: `state` drops the rest of a long string, bytes not empty.
+Found rest_of_string(Bytes bytes, bool at_end, const KeyContext& context, KeyState state) {
+  const StringEnd end = string_end(bytes, 0, state.dropping == Dropping::Osc, bytes.size());
+  if (end.how == StringEnd::Ended) return skip(end.at);
+  if (end.how == StringEnd::EndsBefore) return end.at == 0 ? idle(bytes, at_end, context) : skip(end.at);
+  if (end.at > 0) return skip(end.at, at_end ? KeyState{} : state);
+  if (at_end) return skip(1);  // an Esc alone: the terminator cut short
+  return need_more(kSequenceWaitMs, state);
+}
+
+// Pre: `state` drops the rest of a long CSI sequence, bytes not empty.
+Found rest_of_csi(Bytes bytes, bool at_end, const KeyContext& context, KeyState state) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x40 && c <= 0x7E) return dropped_csi(i + 1, state.marker, c);
+    if (c >= 0x20 && c <= 0x3F) continue;
+    if (c == kCan || c == kSub) return skip(i + 1);
+    return i == 0 ? idle(bytes, at_end, context) : skip(i);
+  }
+  return skip(bytes.size(), at_end ? KeyState{} : state);
+}
+
+// ---- Escape sequences that are keys ----
 
 Found sequence(Bytes bytes, bool at_end, const KeyContext& context);
 
@@ -432,7 +575,7 @@ Found sequence(Bytes bytes, bool at_end, const KeyContext& context);
 // key's sequence; otherwise it is Alt-Esc.
 Found alt_sequence(Bytes bytes, bool at_end, const KeyContext& context) {
   const Bytes rest = bytes.subspan(1);
-  if (rest.size() < 2) return at_end ? press(2, 0x1B, kAlt) : need_more();
+  if (rest.size() < 2) return at_end ? press(2, 0x1B, kAlt) : need_more(kEscapeDelayMs);
   if (const auto found = described(rest, at_end, context)) return with_alt(*found, 1);
   if (rest[1] == '[' || rest[1] == 'O') return with_alt(sequence(rest, at_end, context), 1);
   return press(2, 0x1B, kAlt);
@@ -447,14 +590,87 @@ Found alt_key(Bytes bytes, bool at_end, const KeyContext& context) {
 }
 
 Found sequence(Bytes bytes, bool at_end, const KeyContext& context) {
-  if (bytes.size() < 2) return at_end ? press(1, 0x1B) : need_more();
+  if (bytes.size() < 2) return at_end ? press(1, 0x1B) : need_more(kEscapeDelayMs);
+  if (introduces_string(bytes[1])) return string(bytes, at_end);
   switch (bytes[1]) {
-    case '[': return csi(bytes, at_end);
-    case 'O': return ss3(bytes, at_end);
-    case ']': return osc(bytes, at_end);
+    case '[': return csi(bytes, at_end, context.kitty);
+    case 'O': return ss3(bytes, at_end, context.kitty);
     case 0x1B: return alt_sequence(bytes, at_end, context);
     default: return alt_key(bytes, at_end, context);
   }
+}
+
+// Pre: bytes not empty; nothing is being dropped.
+Found idle(Bytes bytes, bool at_end, const KeyContext& context) {
+  if (const auto found = described(bytes, at_end, context)) return *found;
+  if (bytes[0] == 0x1B) return sequence(bytes, at_end, context);
+  return typed(bytes, at_end, context);
+}
+
+// ---- Replies ----
+
+// Pre: the parameters of a reply, digits and ';' only, end at `end`.
+std::optional<Parameters> reply_parameters(Bytes bytes, std::size_t from, std::size_t end) {
+  Parameters p;
+  for (std::size_t i = from; i < end; ++i) {
+    if (bytes[i] >= '0' && bytes[i] <= '9') {
+      p.digit(bytes[i]);
+    } else if (bytes[i] == ';') {
+      p.next();
+    } else {
+      return std::nullopt;
+    }
+  }
+  return p;
+}
+
+std::optional<Reply> csi_reply(Bytes s) {
+  const unsigned char marker = s[2], final = s.back();
+  const bool mode = final == 'y' && s[s.size() - 2] == '$';
+  const auto p = reply_parameters(s, 3, s.size() - (mode ? 2 : 1));
+  if (!p) return std::nullopt;
+  using Kind = Reply::Kind;
+  if (marker == '?' && final == 'c') return reply_of(Kind::PrimaryAttributes, -1, -1);
+  if (marker == '>' && final == 'c') return reply_of(Kind::SecondaryAttributes, (*p)[0], (*p)[1]);
+  if (marker == '?' && final == 'u' && p->count == 1) return reply_of(Kind::KeyboardFlags, -1, std::max((*p)[0], 0));
+  if (marker == '>' && final == 'm') return reply_of(Kind::ModifyKeys, (*p)[0], (*p)[1]);
+  if (marker == '?' && mode) return reply_of(Kind::PrivateMode, (*p)[0], (*p)[1]);
+  return std::nullopt;
+}
+
+int hex_digit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> from_hex(Bytes hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hex_digit(hex[i]), low = hex_digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+  }
+  return out;
+}
+
+// "ESC P 1 + r name=value ESC \" or "ESC P 0 + r name ESC \"; of several answers
+// in one, the first.
+std::optional<Reply> capability_reply(Bytes s) {
+  if (s.size() < 7 || (s[2] != '0' && s[2] != '1') || s[3] != '+' || s[4] != 'r') return std::nullopt;
+  if (s[s.size() - 2] != kEsc || s.back() != '\\') return std::nullopt;
+  Bytes body = s.subspan(5, s.size() - 7);
+  body = body.first(std::find(body.begin(), body.end(), ';') - body.begin());
+  const auto equals = std::find(body.begin(), body.end(), '=');
+  const auto name = from_hex(body.first(static_cast<std::size_t>(equals - body.begin())));
+  const auto text = from_hex(equals == body.end() ? Bytes{} : body.subspan(equals - body.begin() + 1));
+  if (!name || !text) return std::nullopt;
+  Reply r = reply_of(Reply::Kind::Capability, -1, s[2] - '0');
+  r.name = *name;
+  r.text = *text;
+  return r;
 }
 
 }  // namespace
@@ -469,11 +685,29 @@ TypedChar decode_utf8(std::span<const unsigned char> bytes) {
   return {Decode::Skip, c.length, 0};
 }
 
+std::optional<Reply> parse_reply(std::span<const unsigned char> s) {
+  if (s.size() < 4 || s[0] != kEsc) return std::nullopt;
+  if (s[1] == '[' && (s[2] == '?' || s[2] == '>')) return csi_reply(s);
+  if (s[1] == 'P') return capability_reply(s);
+  return std::nullopt;
+}
+
+DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context,
+                      KeyState state) {
+  if (bytes.empty()) {
+    if (at_end) return no_code(0);  // and whatever was being dropped is over
+    return finish(need_more(state.dropping == Dropping::Nothing ? -1 : kSequenceWaitMs, state));
+  }
+  switch (state.dropping) {
+    case Dropping::Nothing: break;
+    case Dropping::Csi: return finish(rest_of_csi(bytes, at_end, context, state));
+    case Dropping::String: case Dropping::Osc: return finish(rest_of_string(bytes, at_end, context, state));
+  }
+  return finish(idle(bytes, at_end, context));
+}
+
 DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context) {
-  if (bytes.empty()) return at_end ? no_code(0) : DecodedKey{Decode::NeedMore, 0, false, 0};
-  if (const auto found = described(bytes, at_end, context)) return finish(*found);
-  if (bytes[0] == 0x1B) return finish(sequence(bytes, at_end, context));
-  return finish(typed(bytes, at_end, context));
+  return decode_key(bytes, at_end, context, KeyState{});
 }
 
 }  // namespace console

@@ -3,19 +3,69 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace console {
 
-// How long a lone Esc waits for the rest of an escape sequence.
+// How long a lone Esc waits for the rest of an escape sequence: an Esc and a key
+// within it are Alt with that key.
 inline constexpr int kEscapeDelayMs = 50;
+// How long the first bytes of a multibyte character wait for the rest: a slow link
+// may part them, and no key begins with a continuation byte.
+inline constexpr int kCharacterWaitMs = 1000;
+// How long a sequence or string already begun waits for its end.
+inline constexpr int kSequenceWaitMs = 1000;
+
+// A CSI or SS3 sequence longer than this is no key: its first bytes are skipped and
+// the rest is dropped as it comes, so that no more than this is held.
+inline constexpr std::size_t kLongestSequence = 64;
+// Likewise for DCS, OSC, APC, PM and SOS strings. The replies read from them
+// (XTGETTCAP's, for one capability) are far shorter.
+inline constexpr std::size_t kLongestString = 256;
 
 enum class Decode {
   Key,       // `length` bytes make one key
-  NeedMore,  // the bytes so far begin a key; wait for more (or call again with at_end)
-  Skip,      // `length` bytes make nothing the program sees (mouse, unknown sequences)
+  NeedMore,  // the bytes so far begin a key; wait `wait_ms` for more, then call again with at_end
+  Skip,      // `length` bytes make nothing the program sees (mouse, unknown sequences, strings)
+  Reply,     // `length` bytes are the terminal's answer to a query, in `reply`
+};
+
+// An answer to a query the program sent. `number` and `value` are -1 where the
+// terminal left them out.
+struct Reply {
+  enum class Kind : unsigned char {
+    None,
+    PrimaryAttributes,    // DA1, CSI ? ... c: every answer asked for before it has come
+    SecondaryAttributes,  // DA2, CSI > type ; version ; ... c: number = type, value = version
+    KeyboardFlags,        // the kitty keyboard protocol's CSI ? flags u: value = flags
+    ModifyKeys,           // XTQMODKEYS, CSI > resource ; level m: number = resource (4: modifyOtherKeys)
+    PrivateMode,          // DECRQM, CSI ? mode ; setting $ y: number = mode, value = setting
+                          // (0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset)
+    Capability,           // XTGETTCAP, DCS 1 + r name=value ST: value = 1; DCS 0 + r name ST: value = 0
+  };
+  Kind kind = Kind::None;
+  int number = -1;
+  int value = -1;
+  std::string name;  // Capability: the name, decoded from hex (may be empty for an unknown one)
+  std::string text;  // Capability: its value, decoded from hex
+  bool operator==(const Reply&) const = default;
+};
+
+// What the decoder carries from one call to the next: a sequence or string that
+// outgrew its bound, whose rest is dropped as it comes.
+struct KeyState {
+  enum class Dropping : unsigned char {
+    Nothing,
+    Csi,     // up to and with its final byte
+    String,  // DCS, APC, PM or SOS: up to ST, or CAN or SUB
+    Osc,     // up to ST or BEL, or CAN or SUB
+  };
+  Dropping dropping = Dropping::Nothing;
+  unsigned char marker = 0;  // Csi: its private marker ('?' or '>'), so that a long DA reply still counts
+  bool operator==(const KeyState&) const = default;
 };
 
 struct DecodedKey {
@@ -23,6 +73,9 @@ struct DecodedKey {
   std::size_t length = 0;
   bool extended = false;  // true: getch gives 0, then `code` as the scan code
   int code = 0;           // 0 to 255
+  int wait_ms = 0;        // NeedMore: how long to wait for more bytes; -1: as long as it takes
+  KeyState state;         // to pass to the next call
+  Reply reply;            // Reply: what the terminal said
 };
 
 // The keys a terminal sends as sequences, as its description names them.
@@ -56,12 +109,24 @@ struct KeyContext {
   std::vector<KeyString> strings;  // from its description; looked up before the built-in families
   unsigned char backspace = 0x7F;  // what Backspace sends; the other of BS and DEL is Ctrl-Backspace
   CharacterDecoder characters;     // empty: UTF-8
+  // The kitty keyboard protocol is on: its modifier bits, where 8 is Super (ignored)
+  // and 32 Meta (Alt). Otherwise xterm's, where 8 is Meta.
+  bool kitty = false;
 };
 
-// Decodes the key at the start of `bytes`. `at_end`: no more bytes will come for now,
-// so a lone Esc is Esc, "ESC [" and "ESC O" are Alt-[ and Alt-O, and a cut sequence is
-// skipped. Never returns NeedMore when at_end is set.
+// Decodes the key at the start of `bytes`, `state` being what the call before
+// returned. `at_end`: the wait the last NeedMore asked for has passed with nothing
+// more, so a lone Esc is Esc, "ESC [", "ESC O", "ESC P", "ESC ]", "ESC _", "ESC ^"
+// and "ESC X" are Alt with their key, and a cut sequence or character is skipped.
+// Never returns NeedMore when at_end is set. With empty bytes and a string being
+// dropped it answers NeedMore, and at_end then ends the string (a Skip of length 0).
+DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context,
+                      KeyState state);
+// The same from the state where nothing is being dropped.
 DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context = {});
+
+// The reply in one whole sequence: "ESC [ ... final" or "ESC P ... ESC \".
+std::optional<Reply> parse_reply(std::span<const unsigned char> sequence);
 
 // The UTF-8 character at the start of `bytes`, the decoder's default.
 TypedChar decode_utf8(std::span<const unsigned char> bytes);

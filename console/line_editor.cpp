@@ -6,60 +6,108 @@
 namespace console {
 
 namespace {
-constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kCtrlC = 3, kCtrlD = 4, kCtrlZ = 26;
+constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, kCtrlC = 3, kCtrlD = 4, kCtrlZ = 26;
+constexpr int kF1 = 59, kF3 = 61, kRight = 77;  // scan codes
 
 bool is_text(int key) { return key == kTab || key >= 32; }
+
+class Editor {
+ public:
+  Editor(Screen& screen, std::string_view last, std::size_t limit)
+      : screen_(screen), last_(last), limit_(limit), start_column_(screen.cursor_column()) {}
+
+  EditedLine line;
+
+  void add(int key) {
+    if (line.text.size() >= limit_) {
+      screen_.put(7);
+      return;
+    }
+    const int column = screen_.cursor_column(), row = screen_.cursor_row();
+    const std::uint64_t before = screen_.scrolls();
+    screen_.put(key == kTab ? ' ' : static_cast<unsigned char>(key));
+    const auto scrolled = static_cast<int>(screen_.scrolls() - before);
+    for (auto& cell : cells_) cell.second -= scrolled;
+    cells_.emplace_back(column, row - scrolled);
+    line.text += static_cast<char>(key);
+  }
+
+  void erase() {
+    if (line.text.empty()) return;
+    line.text.pop_back();
+    auto [column, row] = cells_.back();
+    cells_.pop_back();
+    const Rect& w = screen_.current_window();
+    if (row < w.top) {  // scrolled away: start again at the window's corner
+      column = w.left;
+      row = w.top;
+    }
+    screen_.poke(column, row, ' ');
+    screen_.gotoxy(column - w.left + 1, row - w.top + 1);
+  }
+
+  // The typed line is dropped and stays on the screen, marked with a backslash; a
+  // new one begins below, at the column the first began.
+  void discard() {
+    screen_.put('\\');
+    screen_.put('\r');
+    screen_.put('\n');
+    while (screen_.cursor_column() < start_column_) screen_.put(' ');
+    line.text.clear();
+    cells_.clear();
+  }
+
+  // The last line's characters from where this one has come to: one, or all that fit.
+  void copy_last(bool all) {
+    do {
+      if (line.text.size() >= last_.size()) return;
+      if (all && line.text.size() >= limit_) return;
+      add(static_cast<unsigned char>(last_[line.text.size()]));
+    } while (all);
+  }
+
+ private:
+  Screen& screen_;
+  std::string_view last_;
+  std::size_t limit_;
+  int start_column_;
+  std::vector<std::pair<int, int>> cells_;  // where each character's echo stands
+};
 }  // namespace
 
-EditedLine edit_line(Screen& screen, const std::function<int()>& next_key, std::size_t limit) {
-  EditedLine line;
-  std::vector<std::pair<int, int>> cells;  // where each character's echo stands
+EditedLine edit_line(Screen& screen, const std::function<int()>& next_key, std::string_view last,
+                     std::size_t limit) {
+  Editor editor(screen, last, limit);
+  EditedLine& line = editor.line;
   for (;;) {
     const int key = next_key();
     if (key == 0) {
-      next_key();  // an extended key edits nothing
-      continue;
+      const int scan = next_key();
+      if (scan == kF1 || scan == kRight) editor.copy_last(false);
+      if (scan == kF3) editor.copy_last(true);
+      continue;  // other extended keys edit nothing
     }
     if (key == kEnter) {
       screen.put('\r');
       screen.put('\n');
       line.text += '\n';
-      return line;
+      return std::move(line);
     }
     if (key == kCtrlC) {
       line.end = LineEnd::Interrupt;
-      return line;
+      return std::move(line);
     }
     if ((key == kCtrlD || key == kCtrlZ) && line.text.empty()) {
       line.end = LineEnd::EndOfInput;
-      return line;
+      return std::move(line);
     }
     if (key == kBackspace) {
-      if (line.text.empty()) continue;
-      line.text.pop_back();
-      auto [column, row] = cells.back();
-      cells.pop_back();
-      const Rect& w = screen.current_window();
-      if (row < w.top) {  // scrolled away: start again at the window's corner
-        column = w.left;
-        row = w.top;
-      }
-      screen.poke(column, row, ' ');
-      screen.gotoxy(column - w.left + 1, row - w.top + 1);
-      continue;
+      editor.erase();
+    } else if (key == kEsc) {
+      editor.discard();
+    } else if (is_text(key)) {
+      editor.add(key);
     }
-    if (!is_text(key)) continue;
-    if (line.text.size() >= limit) {
-      screen.put(7);
-      continue;
-    }
-    const int column = screen.cursor_column(), row = screen.cursor_row();
-    const std::uint64_t before = screen.scrolls();
-    screen.put(key == kTab ? ' ' : static_cast<unsigned char>(key));
-    const auto scrolled = static_cast<int>(screen.scrolls() - before);
-    for (auto& cell : cells) cell.second -= scrolled;
-    cells.emplace_back(column, row - scrolled);
-    line.text += static_cast<char>(key);
   }
 }
 

@@ -199,6 +199,36 @@ TEST_F(Dialog, TwoNumbersOnOneTypedLine) {
   EXPECT_EQ(box_row(w.then(), 2), line("  n=77, d=7, e=43"));
 }
 
+// The console's line keys at the prompts: Esc drops a typed line and goes on below
+// it; the line entered before is a template for F1 and F3.
+TEST_F(Dialog, LineKeysAtThePrompts) {
+  HeadlessBackend b;
+  b.input_is_console = true;
+  b.type("\r5");
+  b.key(27);        // drops the 5
+  b.type("11\r");
+  b.extended(59);   // F1: "1"
+  b.extended(61);   // F3: "11"
+  b.type("\b3\r");
+  b.type(" \x1bx");
+  scenario::choose(b, 0, 3);
+  scenario::run(b);
+  Waits w(b.key_waits);
+
+  const Screen& dropped = next_box_row(w, 3, "  5\\");
+  EXPECT_EQ(box_row(dropped, 4), kBlankBox);
+  EXPECT_EQ(dropped.cursor_column(), 22);
+  EXPECT_EQ(dropped.cursor_row(), 12);
+  const Screen& first = next_box_row(w, 4, "  11");
+  EXPECT_EQ(box_row(first, 3), line("  5\\"));
+
+  next_box_row(w, 2, "  Vvedite vtoroe chislo:");
+  next_box_row(w, 3, "  1");
+  next_box_row(w, 3, "  11");
+  next_box_row(w, 3, "  13");
+  next_box_row(w, 2, "  n=143, d=7, e=103");
+}
+
 struct EntryCase {
   std::string input;
   std::vector<std::string> notices;  // the first line of each notice, in order

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keys.h"
@@ -13,8 +15,13 @@ using console::decode_key;
 using console::DecodedKey;
 using console::Key;
 using console::KeyContext;
+using console::KeyState;
+using console::Reply;
+using key_codes::Arrival;
 using key_codes::codes;
 using key_codes::decode;
+using key_codes::play;
+using key_codes::Played;
 
 struct Case {
   const char* name;
@@ -62,7 +69,8 @@ TEST(Keys, Xterm) {
        {1, 0, 30, 'A', 27}},
       {"CSI u: Ctrl-Tab Ctrl-Enter Alt-Esc Esc Ctrl-Backspace", {"\x1b[9;5u\x1b[13;5u\x1b[27;3u\x1b[27u\x1b[127;5u"},
        {0, 148, 10, 0, 1, 27, 127}},
-      {"keys a PC has no code for", {"\x1b[27;5;49~\x1b[57399u\x1b[1;5E\x1bOE\x1b[27;3;233~z"}, {'z'}},
+      {"keys a PC has no code for: Ctrl-1, F13, keypad 5, Alt-é",
+       {"\x1b[27;5;49~\x1b[57376u\x1b[57427u\x1b[1;5E\x1bOE\x1b[27;3;233~z"}, {'z'}},
       {"Enter, Ctrl-J and Ctrl-Enter", {"\r\n"}, {13, 10}},
       {"Backspace and Ctrl-Backspace (kbs DEL)", {"\x7f\x08"}, {8, 127}},
       {"Alt-letters in either case", {"\x1b" "a\x1b" "A\x1bq\x1bp\x1bl\x1bz\x1bM"}, {0, 30, 0, 30, 0, 16, 0, 25, 0, 38, 0, 44, 0, 50}},
@@ -312,6 +320,408 @@ TEST(Keys, EveryShortByteStringGivesCodesInRangeAndProgresses) {
         }
       }
     }
+  }
+}
+
+// ---- Strings and long sequences are dropped whole ----
+
+const std::string kSt = "\x1b\\";
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Every way of cutting `bytes` in two, the second part `gap_ms` later, and then all
+// of it a byte at a time: the same keys and replies come out.
+void expect_split_anywhere(const std::string& bytes, const Played& expected, int gap_ms,
+                           const KeyContext& context = {}) {
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    const Played got = play({{0, bytes.substr(0, cut)}, {gap_ms, bytes.substr(cut)}}, context);
+    EXPECT_EQ(got.codes, expected.codes) << "cut at " << cut << " of " << testing::PrintToString(bytes);
+    EXPECT_EQ(got.replies, expected.replies) << "cut at " << cut << " of " << testing::PrintToString(bytes);
+  }
+  std::vector<Arrival> bytewise;
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytewise.push_back({static_cast<int>(i) * gap_ms, bytes.substr(i, 1)});
+  const Played got = play(bytewise, context);
+  EXPECT_EQ(got.codes, expected.codes) << "a byte at a time: " << testing::PrintToString(bytes);
+  EXPECT_EQ(got.replies, expected.replies) << "a byte at a time: " << testing::PrintToString(bytes);
+}
+
+TEST(Keys, StringsAreReadToTheirEndAndDropped) {
+  const std::string osc52 = "\x1b]52;c;" + std::string(293, 'Q') + "\x07";
+  expect_cases({
+      {"DECRQSS reply", {"\x1bP1$r0m" + kSt + "a"}, {'a'}},
+      {"XTVERSION reply", {"\x1bP>|xterm(379)" + kSt + "a"}, {'a'}},
+      {"APC, PM and SOS", {"\x1b_Gi=31;OK" + kSt + "\x1b^note" + kSt + "\x1bXsos" + kSt + "a"}, {'a'}},
+      {"OSC 52 of 300 bytes", {osc52 + "a"}, {'a'}},
+      {"OSC ended by ST", {"\x1b]11;rgb:ffff/ffff/ffff" + kSt + "a"}, {'a'}},
+      {"BEL ends only an OSC", {"\x1bPab\x07" "cd" + kSt + "a"}, {'a'}},
+      {"CAN and SUB cancel any", {"\x1bPab\x18" "a\x1b]0;t\x1a" "b\x1b_x\x18" "c"}, {'a', 'b', 'c'}},
+      {"an Esc ends a string and begins a key", {"\x1bPab\x1b[A\x1b]0;\x1bx"}, {0, 72, 0, 45}},
+      {"control bytes and UTF-8 inside are text", {"\x1b]2;д\r\n\t" + kSt + "a"}, {'a'}},
+      {"a CSI of 40 parameters", {"\x1b[" + repeat("1;", 40) + "5Ca"}, {'a'}},
+      {"a long CSI cancelled", {"\x1b[" + std::string(80, '1') + "\x18" "a"}, {'a'}},
+      {"a long CSI cut by a key", {"\x1b[" + std::string(80, '1') + "\ra"}, {13, 'a'}},
+      {"a long SS3", {"\x1bO" + std::string(80, '1') + "Pa"}, {'a'}},
+      {"CAN in a short CSI", {"\x1b[1;5\x18" "a"}, {'a'}},
+      // With nothing after them within the delay, they are Alt with their key.
+      {"Alt-P", {"\x1bP"}, {0, 25}},
+      {"Alt-]", {"\x1b]"}, {0, 27}},
+      {"Alt-_", {"\x1b_"}, {0, 130}},
+      {"Alt-^", {"\x1b^"}, {0, 125}},
+      {"Alt-X", {"\x1bX"}, {0, 45}},
+      {"Alt-P, then a key", {"\x1bP", "a"}, {0, 25, 'a'}},
+      {"Alt-P, then Enter at once", {"\x1bP\r"}, {0, 25, 13}},
+      {"Alt-], then Esc at once", {"\x1b]\x1b"}, {0, 27, 27}},
+  });
+}
+
+std::string repeat_to(std::string_view head, std::string_view tail, std::size_t length, char fill) {
+  return std::string(head) + std::string(length - head.size() - tail.size(), fill) + std::string(tail);
+}
+
+TEST(Keys, LongStringsAndSequencesAroundTheirBoundsTypeNothing) {
+  const std::size_t s = console::kLongestString, c = console::kLongestSequence;
+  for (std::size_t length : {s - 2, s - 1, s, s + 1, s + 2, 3 * s}) {
+    for (const auto& [head, tail] : std::vector<std::pair<std::string, std::string>>{
+             {"\x1b]52;c;", "\x07"}, {"\x1b]52;c;", kSt}, {"\x1bP", kSt}, {"\x1b_G", kSt},
+             {"\x1b^", kSt}, {"\x1bX", kSt}, {"\x1bPq", "\x18"}})
+      expect_split_anywhere(repeat_to(head, tail, length, 'e') + "z", {{'z'}, {}}, 20);
+  }
+  for (std::size_t length : {c - 2, c - 1, c, c + 1, c + 2, 3 * c}) {
+    expect_split_anywhere(repeat_to("\x1b[", "~", length, '1') + "z", {{'z'}, {}}, 20);
+    expect_split_anywhere(repeat_to("\x1b[<", "M", length, ';') + "z", {{'z'}, {}}, 20);
+    expect_split_anywhere(repeat_to("\x1bO", "~", length, '2') + "z", {{'z'}, {}}, 20);
+  }
+}
+
+// ---- Replies ----
+
+Reply reply(Reply::Kind kind, int number = -1, int value = -1, std::string name = "", std::string text = "") {
+  Reply r;
+  r.kind = kind;
+  r.number = number;
+  r.value = value;
+  r.name = std::move(name);
+  r.text = std::move(text);
+  return r;
+}
+
+std::string hex(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) out += "0123456789ABCDEF"[c >> 4], out += "0123456789ABCDEF"[c & 15];
+  return out;
+}
+
+struct ReplyCase {
+  std::string bytes;
+  Reply expected;
+};
+
+TEST(Keys, RepliesAreConsumedAndReported) {
+  using Kind = Reply::Kind;
+  const ReplyCase cases[] = {
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", reply(Kind::PrimaryAttributes)},
+      {"\x1b[?6c", reply(Kind::PrimaryAttributes)},
+      {"\x1b[>41;379;0c", reply(Kind::SecondaryAttributes, 41, 379)},
+      {"\x1b[>1;10;0c", reply(Kind::SecondaryAttributes, 1, 10)},
+      {"\x1b[?1u", reply(Kind::KeyboardFlags, -1, 1)},
+      {"\x1b[?0u", reply(Kind::KeyboardFlags, -1, 0)},
+      {"\x1b[?u", reply(Kind::KeyboardFlags, -1, 0)},
+      {"\x1b[>4;2m", reply(Kind::ModifyKeys, 4, 2)},
+      {"\x1b[>4m", reply(Kind::ModifyKeys, 4, -1)},
+      {"\x1b[?1036;1$y", reply(Kind::PrivateMode, 1036, 1)},
+      {"\x1b[?1036;0$y", reply(Kind::PrivateMode, 1036, 0)},
+      {"\x1bP1+r636F6C6F7273=323536" + kSt, reply(Kind::Capability, -1, 1, "colors", "256")},
+      {"\x1bP1+r636f6c6f7273=38" + kSt, reply(Kind::Capability, -1, 1, "colors", "8")},
+      {"\x1bP1+r636F6C6F7273=323536;524742=38" + kSt, reply(Kind::Capability, -1, 1, "colors", "256")},
+      {"\x1bP0+r636F6C6F7273" + kSt, reply(Kind::Capability, -1, 0, "colors", "")},
+      {"\x1bP0+r" + kSt, reply(Kind::Capability, -1, 0, "", "")},
+  };
+  for (const ReplyCase& c : cases) {
+    expect_split_anywhere(c.bytes + "z", {{'z'}, {c.expected}}, 20);
+    expect_split_anywhere(c.bytes + "\x1b[A", {{0, 72}, {c.expected}}, 20);
+    const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(console::parse_reply({p, c.bytes.size()}), c.expected) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(Keys, LookalikesOfRepliesAreNoReplies) {
+  for (const std::string& s : {std::string("\x1b[?1;2u"), std::string("\x1b[>4;2n"), std::string("\x1b[?1036;1y"),
+                               std::string("\x1b[?1036;1$p"), "\x1bP1+r636F6C6F727=32" + kSt,
+                               "\x1bP1+r6G=32" + kSt, "\x1bP2+r6363" + kSt, "\x1bP1+q6363" + kSt,
+                               std::string("\x1bP1+r6363\x18"), std::string("\x1b[<0;1;1M")}) {
+    expect_split_anywhere(s + "z", {{'z'}, {}}, 20);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    EXPECT_EQ(console::parse_reply({p, s.size()}), std::nullopt) << testing::PrintToString(s);
+  }
+}
+
+TEST(Keys, RepliesAroundTheBounds) {
+  using Kind = Reply::Kind;
+  const std::size_t s = console::kLongestString, c = console::kLongestSequence;
+  // A primary or secondary attributes reply counts at any length, with what it says
+  // lost when it is too long to keep.
+  for (std::size_t length : {c - 1, c, c + 1, 2 * c}) {
+    const bool whole = length <= c;
+    const std::string da1 = repeat_to("\x1b[?6", "c", length, '4');
+    const std::string da2 = repeat_to("\x1b[>1;", "c", length, '0');
+    expect_split_anywhere(da1 + "z", {{'z'}, {reply(Kind::PrimaryAttributes)}}, 20);
+    expect_split_anywhere(da2 + "z", {{'z'}, {reply(Kind::SecondaryAttributes, whole ? 1 : -1, whole ? 0 : -1)}}, 20);
+    // The others are short; one too long is dropped.
+    const std::string flags = repeat_to("\x1b[?", "1u", length, '0');
+    const std::string mode = repeat_to("\x1b[?", "1036;2$y", length, '0');
+    expect_split_anywhere(flags + "z", {{'z'}, {whole ? std::vector{reply(Kind::KeyboardFlags, -1, 1)} : std::vector<Reply>{}}}, 20);
+    expect_split_anywhere(mode + "z", {{'z'}, {whole ? std::vector{reply(Kind::PrivateMode, 1036, 2)} : std::vector<Reply>{}}}, 20);
+  }
+  const std::string head = "\x1bP1+r" + hex("colors") + "=";
+  for (std::size_t length : {s - 2, s, s + 2, 2 * s}) {
+    const std::string text((length - head.size() - 2) / 2, '7');
+    const std::string capability = head + hex(text) + kSt;
+    ASSERT_EQ(capability.size(), length);
+    const bool whole = length <= s;
+    expect_split_anywhere(capability + "z",
+                          {{'z'}, {whole ? std::vector{reply(Kind::Capability, -1, 1, "colors", text)} : std::vector<Reply>{}}},
+                          20);
+  }
+}
+
+// ---- Waits: an Esc alone waits for the Esc delay, a character for its own ----
+
+TEST(Keys, EachBeginningAsksForItsOwnWait) {
+  struct WaitCase {
+    std::string bytes;
+    int wait_ms;
+  };
+  const WaitCase cases[] = {
+      {"", -1},
+      {"\x1b", console::kEscapeDelayMs},
+      {"\x1b[", console::kEscapeDelayMs},
+      {"\x1bP", console::kEscapeDelayMs},
+      {"\x1b\x1b", console::kEscapeDelayMs},
+      {"\xd0", console::kCharacterWaitMs},
+      {"\xe2\x96", console::kCharacterWaitMs},
+      {"\x1b\xd0", console::kCharacterWaitMs},
+      {"\x1b[1;5", console::kSequenceWaitMs},
+      {"\x1bP1+r63", console::kSequenceWaitMs},
+      {"\x1b]0;t\x1b", console::kSequenceWaitMs},
+  };
+  for (const WaitCase& c : cases) {
+    const DecodedKey k = decode(c.bytes);
+    EXPECT_EQ(k.status, Decode::NeedMore) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(k.wait_ms, c.wait_ms) << testing::PrintToString(c.bytes);
+  }
+  static_assert(console::kCharacterWaitMs > console::kEscapeDelayMs);
+}
+
+TEST(Keys, ACharacterPartedByAPauseIsStillOneKey) {
+  struct TimedCase {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::vector<int> expected;
+  };
+  const int esc = console::kEscapeDelayMs, ch = console::kCharacterWaitMs;
+  const std::string d = "д", line = "─", alt_d = "\x1bд";  // CP866 0xA4 and 0xC4; Alt-Д is on the L key
+  std::vector<TimedCase> cases;
+  for (std::size_t cut = 1; cut < line.size(); ++cut) {
+    cases.push_back({"─ within the wait", {{0, line.substr(0, cut)}, {ch - 1, line.substr(cut)}}, {0xC4}});
+    cases.push_back({"─ just past the wait", {{0, line.substr(0, cut)}, {ch + 1, line.substr(cut)}}, {}});
+  }
+  cases.insert(cases.end(), {
+      {"д past the Esc delay", {{0, d.substr(0, 1)}, {esc + 1, d.substr(1)}}, {0xA4}},
+      {"д within the wait", {{0, d.substr(0, 1)}, {ch, d.substr(1)}}, {0xA4}},
+      {"д past the wait", {{0, d.substr(0, 1)}, {ch + 1, d.substr(1) + "a"}}, {'a'}},
+      {"Esc and д within the delay", {{0, "\x1b"}, {esc, d}}, {0, 38}},
+      {"Esc and д past the delay", {{0, "\x1b"}, {esc + 1, d}}, {27, 0xA4}},
+      {"Alt-д parted within the wait", {{0, alt_d.substr(0, 2)}, {ch - 1, alt_d.substr(2)}}, {0, 38}},
+      {"two characters, each parted", {{0, "\xd0"}, {900, "\xb4\xd0"}, {1800, "\xb4"}}, {0xA4, 0xA4}},
+  });
+  for (const TimedCase& c : cases) EXPECT_EQ(play(c.arrivals).codes, c.expected) << c.name;
+}
+
+TEST(Keys, ADroppedStringOutlastsNoWait) {
+  // Past its bound a string is dropped as it comes; when its end never comes, the
+  // wait for it ends it, and keys after that are keys.
+  const std::string start = "\x1b]52;c;" + std::string(2 * console::kLongestString, 'Q');
+  const Played got = play({{0, start}, {console::kSequenceWaitMs + 1, "ab"}});
+  EXPECT_EQ(got.codes, (std::vector<int>{'a', 'b'}));
+  const Played within = play({{0, start}, {console::kSequenceWaitMs - 1, "ab\x07" "c"}});
+  EXPECT_EQ(within.codes, (std::vector<int>{'c'}));
+  // The state says what is being dropped.
+  const DecodedKey k = decode(start);
+  EXPECT_EQ(k.status, Decode::Skip);
+  EXPECT_EQ(k.state.dropping, KeyState::Dropping::Osc);
+  EXPECT_EQ(decode("", false, {}, k.state).status, Decode::NeedMore);
+  EXPECT_EQ(decode("", true, {}, k.state).state, KeyState{});
+}
+
+// ---- Every chord of the PC table, as the kitty protocol and modifyOtherKeys send it ----
+
+// Modifier parameters, one more than the bits: Shift 1, Alt 2, Ctrl 4; xterm's Meta 8;
+// kitty's Super 8, Hyper 16, Meta 32, Caps Lock 64, Num Lock 128.
+enum Chord { Plain, Shift, Ctrl, Alt };
+
+struct ChordRow {
+  std::string name;
+  int key;  // the number both protocols give the key
+  int shifted;  // what xterm names it by with Shift held: the shifted character
+  std::vector<int> plain, shift, ctrl, alt;  // the PC's codes; {} for none
+};
+
+std::vector<int> scan_code(int code) { return {0, code}; }
+
+std::vector<ChordRow> printable_rows() {
+  std::vector<ChordRow> rows;
+  // The PC's Alt codes of the letters, a to z.
+  const int alt_letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (int i = 0; i < 26; ++i)
+    rows.push_back({std::string(1, char('a' + i)), 'a' + i, 'A' + i, {'a' + i}, {'A' + i}, {i + 1},
+                    scan_code(alt_letters[i])});
+  const std::string digits = "1234567890", shifted_digits = "!@#$%^&*()";
+  for (int i = 0; i < 10; ++i) {
+    std::vector<int> ctrl;
+    if (digits[i] == '2') ctrl = scan_code(3);
+    if (digits[i] == '6') ctrl = {30};
+    rows.push_back({std::string(1, digits[i]), digits[i], shifted_digits[i], {digits[i]}, {shifted_digits[i]}, ctrl,
+                    scan_code(120 + i)});
+  }
+  struct Punct {
+    char plain, shifted;
+    std::vector<int> ctrl;
+    int alt;
+  };
+  const Punct puncts[] = {{'-', '_', {31}, 130}, {'=', '+', {}, 131},  {'[', '{', {27}, 26}, {']', '}', {29}, 27},
+                          {';', ':', {}, 39},    {'\'', '"', {}, 40},  {'`', '~', {}, 41},   {'\\', '|', {28}, 43},
+                          {',', '<', {}, 51},    {'.', '>', {}, 52},   {'/', '?', {}, 53}};
+  for (const Punct& p : puncts)
+    rows.push_back({std::string(1, p.plain), p.plain, p.shifted, {p.plain}, {p.shifted}, p.ctrl, scan_code(p.alt)});
+  rows.push_back({"Space", ' ', ' ', {' '}, {' '}, {' '}, {' '}});
+  rows.push_back({"Tab", 9, 9, {9}, scan_code(15), scan_code(148), scan_code(165)});
+  rows.push_back({"Enter", 13, 13, {13}, {13}, {10}, scan_code(28)});
+  rows.push_back({"Backspace", 127, 127, {8}, {8}, {127}, scan_code(14)});
+  rows.push_back({"Esc", 27, 27, {27}, {27}, {27}, scan_code(1)});
+  return rows;
+}
+
+struct Modifier {
+  const char* name;
+  int parameter;
+  Chord chord;
+  bool kitty_only;  // a bit only the kitty protocol has
+  bool xterm_only;  // xterm's Meta, which is kitty's Super
+};
+
+const Modifier kModifiers[] = {
+    {"Shift", 2, Shift, false, false},         {"Ctrl", 5, Ctrl, false, false},
+    {"Ctrl-Shift", 6, Ctrl, false, false},     {"Alt", 3, Alt, false, false},
+    {"Alt-Shift", 4, Alt, false, false},       {"Ctrl-Alt", 7, Alt, false, false},
+    {"Meta (xterm)", 9, Alt, false, true},     {"Ctrl-Meta (xterm)", 13, Alt, false, true},
+    {"Meta (kitty)", 33, Alt, true, false},    {"Super-Ctrl (kitty)", 13, Ctrl, true, false},
+    {"Hyper (kitty)", 17, Plain, true, false}, {"Ctrl, Caps Lock", 69, Ctrl, true, false},
+    {"Alt, Num Lock", 131, Alt, true, false},  {"Shift, both locks", 194, Shift, true, false},
+};
+
+const std::vector<int>& expected_codes(const ChordRow& row, Chord chord) {
+  switch (chord) {
+    case Shift: return row.shift;
+    case Ctrl: return row.ctrl;
+    case Alt: return row.alt;
+    case Plain: break;
+  }
+  return row.plain;
+}
+
+std::string with(int parameter, std::string_view form) {
+  return "\x1b[" + std::string(form).replace(form.find('m'), 1, std::to_string(parameter));
+}
+
+TEST(Keys, EveryChordOfThePcTableInTheKittyProtocolAndModifyOtherKeys) {
+  KeyContext kitty;
+  kitty.kitty = true;
+  for (const ChordRow& row : printable_rows()) {
+    for (const Modifier& m : kModifiers) {
+      const std::vector<int>& expected = expected_codes(row, m.chord);
+      const int shifted = (m.parameter - 1) & 1 ? row.shifted : row.key;
+      // kitty sends Shift with a printable key as the text it types, whatever the
+      // layout makes of it; of letters only is the shifted form known.
+      const bool layout = m.chord == Shift && row.shifted != row.key && !std::isalpha(row.key);
+      if (!m.xterm_only && !layout) {
+        EXPECT_EQ(codes(with(m.parameter, std::to_string(row.key) + ";mu"), kitty), expected)
+            << "kitty: " << m.name << " " << row.name;
+      }
+      if (m.kitty_only) continue;
+      EXPECT_EQ(codes(with(m.parameter, "27;m;" + std::to_string(shifted) + "~")), expected)
+          << "modifyOtherKeys: " << m.name << " " << row.name;
+      EXPECT_EQ(codes(with(m.parameter, std::to_string(shifted) + ";mu")), expected)
+          << "xterm's CSI u: " << m.name << " " << row.name;
+    }
+  }
+}
+
+struct FunctionRow {
+  const char* name;
+  std::string form;  // 'm' where the modifier parameter stands
+  std::vector<int> plain, shift, ctrl, alt;
+};
+
+TEST(Keys, EveryFunctionKeyChordInTheKittyProtocol) {
+  const auto s = scan_code;
+  const FunctionRow rows[] = {
+      {"Home", "1;mH", s(71), s(71), s(119), s(151)},      {"Up", "1;mA", s(72), s(72), s(141), s(152)},
+      {"PgUp", "5;m~", s(73), s(73), s(132), s(153)},      {"Left", "1;mD", s(75), s(75), s(115), s(155)},
+      {"Right", "1;mC", s(77), s(77), s(116), s(157)},     {"End", "1;mF", s(79), s(79), s(117), s(159)},
+      {"Down", "1;mB", s(80), s(80), s(145), s(160)},      {"PgDn", "6;m~", s(81), s(81), s(118), s(161)},
+      {"Ins", "2;m~", s(82), s(82), s(146), s(162)},       {"Del", "3;m~", s(83), s(83), s(147), s(163)},
+      {"F1", "1;mP", s(59), s(84), s(94), s(104)},         {"F2", "1;mQ", s(60), s(85), s(95), s(105)},
+      {"F3", "13;m~", s(61), s(86), s(96), s(106)},        {"F4", "1;mS", s(62), s(87), s(97), s(107)},
+      {"F5", "15;m~", s(63), s(88), s(98), s(108)},        {"F6", "17;m~", s(64), s(89), s(99), s(109)},
+      {"F7", "18;m~", s(65), s(90), s(100), s(110)},       {"F8", "19;m~", s(66), s(91), s(101), s(111)},
+      {"F9", "20;m~", s(67), s(92), s(102), s(112)},       {"F10", "21;m~", s(68), s(93), s(103), s(113)},
+      {"F11", "23;m~", s(133), s(135), s(137), s(139)},    {"F12", "24;m~", s(134), s(136), s(138), s(140)},
+  };
+  KeyContext kitty;
+  kitty.kitty = true;
+  for (const FunctionRow& row : rows) {
+    const ChordRow r{row.name, 0, 0, row.plain, row.shift, row.ctrl, row.alt};
+    EXPECT_EQ(codes(with(1, row.form), kitty), row.plain) << row.name;
+    for (const Modifier& m : kModifiers)
+      if (!m.xterm_only) {
+        EXPECT_EQ(codes(with(m.parameter, row.form), kitty), expected_codes(r, m.chord)) << m.name << " " << row.name;
+      }
+  }
+}
+
+// The kitty protocol's own numbers for the keypad: with Num Lock (its bit 128) or
+// without, its digits and signs, and its Enter and arrows with Ctrl as the PC has them.
+TEST(Keys, TheKeypadInTheKittyProtocol) {
+  struct KeypadRow {
+    const char* name;
+    int key;
+    std::vector<int> plain, ctrl;
+  };
+  const auto s = scan_code;
+  const KeypadRow rows[] = {
+      {"0", 57399, {'0'}, {}},  {"1", 57400, {'1'}, {}},  {"9", 57408, {'9'}, {}},
+      {".", 57409, {'.'}, {}},  {"/", 57410, {'/'}, {}},  {"*", 57411, {'*'}, {}},
+      {"-", 57412, {'-'}, {}},  {"+", 57413, {'+'}, {}},  {"Enter", 57414, {13}, {10}},
+      {"=", 57415, {'='}, {}},  {",", 57416, {','}, {}},  {"Left", 57417, s(75), s(115)},
+      {"Right", 57418, s(77), s(116)}, {"Up", 57419, s(72), s(141)},  {"Down", 57420, s(80), s(145)},
+      {"PgUp", 57421, s(73), s(132)},  {"PgDn", 57422, s(81), s(118)}, {"Home", 57423, s(71), s(119)},
+      {"End", 57424, s(79), s(117)},   {"Ins", 57425, s(82), s(146)},  {"Del", 57426, s(83), s(147)},
+      {"5, which has no code", 57427, {}, {}},
+  };
+  KeyContext kitty;
+  kitty.kitty = true;
+  for (const KeypadRow& row : rows) {
+    const std::string key = std::to_string(row.key);
+    for (const char* form : {"u", ";1u", ";129u", ";65u"})
+      EXPECT_EQ(codes("\x1b[" + key + form, kitty), row.plain) << row.name << form;
+    if (row.plain.size() != 2 && row.key != 57414) continue;
+    for (const char* form : {";5u", ";133u"})
+      EXPECT_EQ(codes("\x1b[" + key + form, kitty), row.ctrl) << row.name << form;
   }
 }
 

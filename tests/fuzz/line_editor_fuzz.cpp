@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "console/line_editor.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const console::Rect w = s.current_window();
   const std::size_t limit = 1 + data[0] % console::kLineLimit;
 
+  std::string last;  // the line entered before, the template
   std::size_t i = 4;
   auto next_key = [&]() -> int {
     if (i >= size) throw OutOfKeys{};
@@ -31,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   while (i < size) {
     try {
-      const console::EditedLine line = console::edit_line(s, next_key, limit);
+      const console::EditedLine line = console::edit_line(s, next_key, last, limit);
       const std::size_t chars = line.text.size() - (line.end == console::LineEnd::Enter ? 1 : 0);
       check(chars <= limit);
       if (line.end == console::LineEnd::Enter) check(line.text.back() == '\n');
       if (line.end == console::LineEnd::EndOfInput) check(line.text.empty());
+      if (line.end == console::LineEnd::Enter) last = line.text.substr(0, chars);
     } catch (const OutOfKeys&) {
     }
     check(s.cursor_column() >= w.left && s.cursor_column() <= w.right);
