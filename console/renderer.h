@@ -28,6 +28,7 @@ struct TerminalCaps {
   // reverse video and a bright foreground as bold.
   enum class Colours { None, Eight, Sixteen };
   Colours colours = Colours::Sixteen;
+  bool palette = false;  // the colours are numbers of the user's palette (ANSI, 8 or 16 of them)
   // Indexed by PC colour (IRGB). With Eight, bright foregrounds use 0-7 and bold.
   std::array<std::string, 16> foreground;
   std::array<std::string, 8> background;

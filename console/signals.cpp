@@ -49,7 +49,8 @@ constexpr long kLeaveBoundMs = 1000;
 // Everything a handler touches is set up before the handlers are installed.
 int tty = -1;
 termios user_modes{};
-std::string leave;
+std::string leave, kitty_leave;
+volatile sig_atomic_t kitty = 0;  // which of the two restore() sends
 volatile sig_atomic_t armed = 0;
 int pipe_ends[2] = {-1, -1};
 bool exit_hook = false;
@@ -88,11 +89,13 @@ void restore_at_exit() { restore(); }
 
 }  // namespace
 
-bool install(int tty_fd, const termios& modes, std::string leave_bytes) {
+bool install(int tty_fd, const termios& modes, std::string leave_bytes, std::string kitty_leave_bytes) {
   if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   tty = tty_fd;
   user_modes = modes;
   leave = std::move(leave_bytes);
+  kitty_leave = std::move(kitty_leave_bytes);
+  kitty = 0;
   if (!exit_hook) exit_hook = std::atexit(restore_at_exit) == 0;
   list_ending_signals();
 
@@ -124,6 +127,8 @@ bool install(int tty_fd, const termios& modes, std::string leave_bytes) {
 
 void arm() { armed = 1; }
 
+void use_kitty_leave(bool on) { kitty = on ? 1 : 0; }
+
 void restore() {
   sigset_t all, before;
   sigfillset(&all);
@@ -131,7 +136,8 @@ void restore() {
   if (armed) {
     const int saved_errno = errno;
     ::tcsetattr(tty, TCSANOW, &user_modes);
-    write_bounded(tty, leave.data(), leave.size());
+    const std::string& bytes = kitty ? kitty_leave : leave;
+    write_bounded(tty, bytes.data(), bytes.size());
     armed = 0;
     errno = saved_errno;
   }

@@ -11,7 +11,11 @@ namespace console::signals {
 // Keeps what gives the terminal back (the user's modes, then `leave_bytes`) and
 // catches every signal that ends or stops the program. Returns false with errno
 // set on failure.
-bool install(int tty_fd, const termios& user_modes, std::string leave_bytes);
+// `kitty_leave_bytes` are the leave bytes once the terminal's kitty keyboard mode has
+// been pushed (see use_kitty_leave).
+bool install(int tty_fd, const termios& user_modes, std::string leave_bytes, std::string kitty_leave_bytes);
+// Which of the two leave strings restore() sends; safe to call at any time.
+void use_kitty_leave(bool kitty);
 // From now on the terminal is the program's, and restore() has work to do.
 void arm();
 // Gives the terminal back: the user's modes first (that needs no output), then the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/glyphs.h"
+#include "console/keyboard_modes.h"
 #include "console/locale_keys.h"
 #include "console/terminal_backend.h"
 #include "console/terminfo_keys.h"
@@ -52,12 +53,20 @@ bool descriptors_left(int fd, std::string& error) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps,
-                                 KeyContext keys)
+                                 KeyContext keys, bool ask_colours)
     : tty_(std::move(tty)),
       strings_(std::move(strings)),
       keys_(std::move(keys)),
       renderer_(std::move(caps)),
-      enter_(strings_.enter) {
+      may_recolour_(ask_colours) {
+  // The questions go with the first picture and never hold it up: the answers are
+  // taken whenever they come, between keys.
+  using namespace keyboard_modes;
+  enter_ = strings_.enter;
+  enter_ += kOn;
+  enter_ += kAskKitty;
+  if (ask_colours) enter_ += kAskColours;
+  enter_ += kAskAttributes;
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
   const cc_t intr = tty_->user_modes().c_cc[VINTR];
   interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
@@ -121,6 +130,8 @@ void TerminalBackend::resume() {
   signals::arm();
   tty_->enter_program_modes();
   enter_ = strings_.enter;
+  enter_ += keyboard_modes::kOn;
+  if (kitty_) enter_ += keyboard_modes::kKittyPush;
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -187,7 +198,11 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
     unload_terminal();
     return nullptr;
   }
-  if (!signals::install(tty->fd(), tty->user_modes(), strings.leave)) {
+  // More colours are asked for only of xterm, whose XTGETTCAP they are: elsewhere a
+  // DCS string may be shown as text (the Linux console's).
+  const bool ask_colours = caps.palette && term.starts_with("xterm");
+  const std::string leave = std::string(keyboard_modes::kOff) + strings.leave;
+  if (!signals::install(tty->fd(), tty->user_modes(), leave, std::string(keyboard_modes::kKittyPop) + leave)) {
     error = std::string("cannot take over the terminal: ") + std::strerror(errno);
     unload_terminal();
     return nullptr;
@@ -201,7 +216,8 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
     unload_terminal();
     return nullptr;
   }
-  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(caps), std::move(keys));
+  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(caps), std::move(keys),
+                                           ask_colours);
 }
 
 }  // namespace console

@@ -40,7 +40,9 @@ struct LoadedDescription {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps, KeyContext keys);
+  // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
+  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps, KeyContext keys,
+                  bool ask_colours);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -79,6 +81,7 @@ class TerminalBackend final : public Backend {
   void take_typed(short revents, bool interrupts);
   DecodedKey decode(std::span<const unsigned char> bytes, bool at_end);
   std::size_t decode_typed(bool at_end, bool interrupts);
+  void take_reply(const Reply& reply);
   void queue_key(TypedKey key, bool& dropped);
   void drop_typed();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
@@ -105,6 +108,13 @@ class TerminalBackend final : public Backend {
   // byte came (a lone Esc waits from then, whatever wakes the program meanwhile).
   std::string partial_;
   long long partial_since_ns_ = 0;
+  KeyState key_state_;     // what the decoder was in the middle of
+  int partial_wait_ms_ = -1;  // how long partial_ (or key_state_) may wait for more; -1: no end
+  // The start-up questions: asked until the device attributes answer, the kitty
+  // protocol's mode pushed once it answered, more colours taken once.
+  bool asking_ = true;
+  bool kitty_ = false;
+  bool may_recolour_ = false;
   std::array<std::optional<DecodedKey>, 256> single_bytes_;  // what each byte alone makes
   TypeAhead queued_;
   std::size_t interrupts_queued_ = 0;

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "console/clock.h"
+#include "console/colours.h"
+#include "console/keyboard_modes.h"
 #include "console/keys.h"
 #include "console/terminal_backend.h"
 
@@ -27,15 +30,17 @@ constexpr std::size_t kLongestPartial = 256;
 
 }  // namespace
 
-// The one place where the key decoder is called. A byte that alone makes a key
-// (the decoder wanted nothing after it) makes that key whatever follows, so that
-// answer is kept: a flood of plain keys then costs no search of the description's
-// strings for each byte.
+// The one place where the key decoder is called. Outside a sequence, a byte that
+// alone makes a key (the decoder wanted nothing after it) makes that key whatever
+// follows, so that answer is kept: a flood of plain keys then costs no search of
+// the description's strings for each byte.
 DecodedKey TerminalBackend::decode(std::span<const unsigned char> bytes, bool at_end) {
-  std::optional<DecodedKey>& alone = single_bytes_[bytes[0]];
-  if (!alone) alone = decode_key(bytes.first(1), false, keys_);
-  if (alone->status != Decode::NeedMore && alone->length == 1) return *alone;
-  return decode_key(bytes, at_end, keys_);
+  if (!bytes.empty() && key_state_ == KeyState{}) {
+    std::optional<DecodedKey>& alone = single_bytes_[bytes[0]];
+    if (!alone) alone = decode_key(bytes.first(1), false, keys_);
+    if (alone->status != Decode::NeedMore && alone->length == 1) return *alone;
+  }
+  return decode_key(bytes, at_end, keys_, key_state_);
 }
 
 // Each whole key at the start of partial_ is queued, the start of one still to
@@ -44,10 +49,22 @@ std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(partial_.data());
   std::size_t used = 0;
   bool dropped = false;
-  while (used < partial_.size()) {
-    const DecodedKey key = decode({bytes + used, partial_.size() - used}, at_end);
-    if (key.status == Decode::NeedMore) break;
+  // Also when every byte is used: the decoder says how long what it is in the
+  // middle of may wait, and at the end it lets go of it.
+  for (;;) {
+    const std::span<const unsigned char> rest{bytes + used, partial_.size() - used};
+    const DecodedKey key = decode(rest, at_end);
+    key_state_ = key.state;
+    if (key.status == Decode::NeedMore) {
+      partial_wait_ms_ = key.wait_ms;
+      break;
+    }
+    if (rest.empty()) {
+      partial_wait_ms_ = -1;
+      break;
+    }
     used += std::max<std::size_t>(key.length, 1);
+    if (key.status == Decode::Reply) take_reply(key.reply);
     if (key.status != Decode::Key) continue;
     const TypedKey typed{key.code, key.extended};
     if (interrupts && is_interrupt(typed)) {
@@ -82,6 +99,35 @@ void TerminalBackend::drop_typed() {
   queued_.clear();
   interrupts_queued_ = 0;
   partial_.clear();
+  key_state_ = {};
+  partial_wait_ms_ = -1;
+}
+
+// What the terminal said to the questions asked at the start. Later answers of the
+// same kinds are no one's: the program asked once.
+void TerminalBackend::take_reply(const Reply& reply) {
+  if (!asking_) return;
+  switch (reply.kind) {
+    case Reply::Kind::KeyboardFlags:
+      if (kitty_) break;
+      kitty_ = true;
+      keys_.kitty = true;
+      signals::use_kitty_leave(true);
+      write_fully(tty_->fd(), keyboard_modes::kKittyPush);
+      break;
+    case Reply::Kind::Capability:
+      if (!may_recolour_ || reply.value != 1 || reply.name != "colors") break;
+      if (std::atoi(reply.text.c_str()) < 256) break;
+      may_recolour_ = false;
+      renderer_.change_colours(vga_256_colours());
+      if (presented_ != nullptr) draw(*presented_);
+      break;
+    case Reply::Kind::PrimaryAttributes:
+      asking_ = false;
+      break;
+    default:
+      break;
+  }
 }
 
 void TerminalBackend::interrupt() {
@@ -112,7 +158,8 @@ void TerminalBackend::take_typed(short revents, bool interrupts) {
   // Ctrl-C leaves the notice too; keys typed there are not played later.
   const bool at_notice = !fits();
   const std::size_t used = decode_typed(false, interrupts || at_notice);
-  if (!partial_.empty() && used >= before) partial_since_ns_ = arrived_ns;
+  // What is still waiting began in this read: its wait runs from now.
+  if (used >= before) partial_since_ns_ = arrived_ns;
   if (partial_.size() > kLongestPartial) decode_typed(true, interrupts || at_notice);
   if (at_notice) drop_typed();
 }
@@ -167,13 +214,14 @@ int TerminalBackend::read_key(const Screen& screen) {
     // Shown only where the program waits: keys already typed are taken without a
     // picture each, and the bells of a batch ring once.
     present(screen);
-    if (partial_.empty()) {
+    if (partial_wait_ms_ < 0) {
       wait(screen, 0, false);
       continue;
     }
-    // The rest of a sequence comes at once; a lone Esc waits this long from when
-    // it came, however often a signal wakes the wait.
-    const long long due_ns = partial_since_ns_ + kEscapeDelayMs * 1000000LL;
+    // The rest of a sequence comes at once; a lone Esc, or a character cut short,
+    // waits as long as the decoder says from when it came, however often a signal
+    // wakes the wait.
+    const long long due_ns = partial_since_ns_ + partial_wait_ms_ * 1000000LL;
     if (wait(screen, due_ns, false) == Wait::Timeout) decode_typed(true, false);
   }
 }

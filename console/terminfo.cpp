@@ -558,6 +558,7 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const Extende
     for (int i = 0; i < 8; ++i) caps.background[i] = expanded(setab, padding, nearest_256(i));
   } else if (colours >= 8 && (ansi || pc)) {
     caps.colours = colours >= 16 ? TerminalCaps::Colours::Sixteen : TerminalCaps::Colours::Eight;
+    caps.palette = ansi;
     const int reach = colours >= 16 ? 16 : 8;
     for (int i = 0; i < reach; ++i)
       caps.foreground[i] = ansi ? expanded(setaf, padding, ansi_colour(i)) : expanded(setf, padding, i);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -537,6 +538,135 @@ TEST(Terminal, AFloodWhileAPipeIsAwaitedCostsLinearTimeAndFlatMemory) {
                 megabytes > 0 ? (", " + std::to_string(static_cast<int>(megabytes / cpu_s)) + " MB/s").c_str()
                               : "");
   }
+}
+
+}  // namespace
+
+// What the program asks of the terminal at the start, as xterm, kitty and a terminal
+// that answers only the device attributes each answer it.
+namespace {
+
+const std::string kSaveMeta = "\x1b[?1036s", kMetaOn = "\x1b[?1036h", kModifyOtherKeys = "\x1b[>4;2m";
+const std::string kAskKitty = "\x1b[?u", kAskAttributes = "\x1b[c";
+const std::string kAskColours = "\x1bP+q636f6c6f7273\x1b\\";
+const std::string kModifyBack = "\x1b[>4m", kRestoreMeta = "\x1b[?1036r";
+const std::string kKittyPush = "\x1b[>1u", kKittyPop = "\x1b[<u";
+const std::string kLeaveScreen = "\x1b[?1049l";
+
+// The child shows its screen, says so, and reports the keys it reads until x.
+ChildSide keys_until_x() {
+  return [](console::Backend& b, const console::Screen& s, int report) {
+    b.present(s);
+    say(report, "ready");
+    std::string keys;
+    for (int key = 0; key != 'x';) keys += std::to_string(key = b.read_key(s)) + " ";
+    say(report, keys);
+  };
+}
+
+std::size_t count(const std::string& in, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalQueries, AskedWithTheFirstPictureAndTheModesGivenBack) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("x");
+  EXPECT_EQ(run.next_line(), "120 ");
+  EXPECT_EQ(run.next_line(), "done");
+  ASSERT_EQ(run.wait_exit(), 0);
+  const std::string& out = run.output();
+  const std::size_t asked = out.find(kSaveMeta + kMetaOn + kModifyOtherKeys + kAskKitty + kAskAttributes);
+  ASSERT_NE(asked, std::string::npos) << testing::PrintToString(out.substr(0, 80));
+  EXPECT_LT(asked, out.find("screen")) << "before the first picture, not after an answer";
+  EXPECT_EQ(count(out, kAskColours), 0u) << "xterm-256color has its colours";
+  // Nothing answered: the modes go back, and no kitty mode is popped.
+  const std::size_t back = out.find(kModifyBack + kRestoreMeta);
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_LT(back, out.rfind(kLeaveScreen));
+  EXPECT_EQ(count(out, kKittyPush) + count(out, kKittyPop), 0u);
+}
+
+TEST(TerminalQueries, KittysAnswerPushesItsModeAndThePopLeavesBeforeTheScreen) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  // The answers cut anywhere, with keys around them: none of them is typed.
+  for (const std::string part : {"a\x1b[?", "0u\x1b[?6", "2;22c", "b\x1b[?1ux"}) run.type(part);
+  EXPECT_EQ(run.next_line(), "97 98 120 ") << "the answers are not keys";
+  EXPECT_EQ(run.next_line(), "done");
+  ASSERT_EQ(run.wait_exit(), 0);
+  const std::string& out = run.output();
+  EXPECT_EQ(count(out, kKittyPush), 1u) << "pushed once; an answer after the attributes is no one's";
+  const std::size_t pop = out.rfind(kKittyPop);
+  ASSERT_NE(pop, std::string::npos) << "the kitty mode is left pushed";
+  EXPECT_GT(pop, out.find(kKittyPush));
+  EXPECT_LT(pop, out.rfind(kLeaveScreen)) << "popped on the program's own screen";
+}
+
+TEST(TerminalQueries, KittyChordsAreKeysAndCtrlCIsTheInterruptAtAPipe) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  PtyRun run(
+      [pipe_ends](console::Backend& b, const console::Screen& s, int report) {
+        ::dup2(pipe_ends[0], 0);
+        b.present(s);
+        say(report, "ready");
+        std::string keys;
+        for (int i = 0; i < 6; ++i) keys += std::to_string(b.read_key(s)) + " ";
+        say(report, keys);
+        char buffer[16];
+        int error = 0;
+        b.read_stdin(buffer, sizeof buffer, error);  // never answered: Ctrl-C ends it
+        say(report, "read on");
+      });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("\x1b[?1u\x1b[?62c");
+  // Ctrl-Enter, Ctrl-Tab and Alt-a as kitty sends them; Ctrl-Enter as modifyOtherKeys does.
+  run.type("\x1b[13;5u\x1b[9;5u\x1b[97;3u\x1b[27;5;13~");
+  EXPECT_EQ(run.next_line(), "10 0 148 0 30 10 ");
+  run.type("\x1b[99;");
+  run.type("5u");
+  const int status = run.wait_status();
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "ended by exit, status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_NE(run.output().rfind(kKittyPop), std::string::npos) << "the kitty mode is left pushed";
+}
+
+TEST(TerminalQueries, StockXtermIsAskedForItsColoursAndRepaintedWithMore) {
+  const auto xterm = [](const std::string& answer) {
+    auto run = std::make_unique<PtyRun>(keys_until_x(), 25, 80, Environment{{"TERM", "xterm"}});
+    EXPECT_EQ(run->next_line(), "ready");
+    if (!answer.empty()) run->type(answer);
+    run->type("x");
+    EXPECT_EQ(run->next_line(), "120 ");
+    EXPECT_EQ(run->wait_exit(), 0);
+    return run->output();
+  };
+  const std::string says_256 = xterm("\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?1;2c");
+  ASSERT_NE(says_256.find(kAskColours), std::string::npos);
+  const std::size_t answered = says_256.find("screen");
+  // The first picture in the palette, then all of it again in the 256 colours.
+  EXPECT_EQ(says_256.substr(0, answered).find("\x1b[38;5;"), std::string::npos);
+  EXPECT_NE(says_256.find("screen", answered + 1), std::string::npos) << "not painted again";
+  EXPECT_NE(says_256.find("48;5;16", answered), std::string::npos) << "black as entry 16";
+  const std::string says_nothing = xterm("\x1b[?1;2c");
+  EXPECT_EQ(says_nothing.find("\x1b[38;5;"), std::string::npos);
+  EXPECT_EQ(count(says_nothing, "screen"), 1u);
+}
+
+TEST(TerminalQueries, OnlyXtermIsAskedForColours) {
+  PtyRun run(keys_until_x(), 25, 80, Environment{{"TERM", "linux"}});
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("x");
+  EXPECT_EQ(run.next_line(), "120 ");
+  ASSERT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(count(run.output(), kAskColours), 0u) << "the Linux console would show it as text";
+  EXPECT_EQ(count(run.output(), kAskAttributes), 1u);
 }
 
 }  // namespace
