@@ -14,8 +14,10 @@ capture_packages=("${run_packages[@]}" tmux)
 # locales: the sources from which the glyph tests make single-byte locales.
 # ncurses-term: the tests load real descriptions beyond ncurses-base's, such as one
 # that counts colours as the PC does (setf).
+# xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed.
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales)
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales
+               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -159,6 +159,16 @@ measure_cells() {
     fail "a window of ${w}x$h is no whole number of cells of ${COLS}x$ROWS"
 }
 
+# Resizes the window to COLSxROWS, as a person dragging its corner would, and
+# waits until the tty has the new size.
+resize_xterm() {  # COLSxROWS
+  COLS=${1%x*} ROWS=${1#*x}
+  xdotool windowsize --usehints "$WID" "$COLS" "$ROWS"
+  poll "the tty becomes $1" tty_size_is "$ROWS $COLS"
+  measure_cells
+}
+tty_size_is() { [ "$(stty -F "$(cat "$WORK/tty")" size)" = "$1" ]; }
+
 program_pid() { cat "$WORK/pid"; }
 program_running() { kill -0 "$(program_pid)" 2>/dev/null; }
 
@@ -221,6 +231,8 @@ cell_bg() { cell_colours "$1" "$2" | cut -d' ' -f1 | cut -d: -f1; }
 cell_fg() { cell_colours "$1" "$2" | awk '{ print $2 }' | cut -d: -f1; }
 # The colours of all the pixels of the cells from C1,R1 to C2,R2 (1-based, inclusive).
 area_colours() { echo "area $1 $2 $3 $4" | pixels; }
+# The colours of a cell's pixel rows from Y0 up to Y1 (from 0, the top).
+cell_rows_colours() { echo "rows $1 $2 $3 $4" | pixels; }
 
 # Polls screenshots until the command succeeds on the last one: for a state
 # that can only be seen.
@@ -253,6 +265,26 @@ row() { screen_text | sed -n "${1}p"; }
 # Polls until the screen's text matches the extended regular expression.
 text_shows() { screen_text | grep -Eq -- "$1"; }
 wait_text() { poll "the screen shows /$1/" text_shows "$1"; }
+
+# From the first screen: Enter on the data item, then the dialog's first prompt.
+open_dialog() {
+  wait_text '< Enter >'
+  keys Return
+  wait_text 'Vvedite pervoe chislo:'
+}
+# From the first prompt: Ctrl-D ends the input and the dialog, a key on the
+# backdrop, and the menu is back (on the data item).
+close_dialog() {
+  keys ctrl+d
+  wait_text 'Нажмите'
+  keys x
+  wait_text '< Enter >'
+}
+# From the menu on the data item: the about box.
+open_about() {
+  keys Right Right Return
+  wait_text 'Vemolarinta'
+}
 
 # The reply to one query in modes.before or modes.after:
 #   mode_reply before 1036   the DECRQM state of a DEC private mode (0-4)
@@ -288,11 +320,13 @@ is_vga() {  # rrggbb number
   near "$1" "${VGA[$2]}" 10
 }
 
-# WCAG contrast ratio of two rrggbb colours, times 100, rounded down.
+# The WCAG contrast ratio of two rrggbb colours, to two decimals.
 contrast() {
   perl -e 'sub lum { my @c = map { my $v = hex($_) / 255;
                        $v <= 0.03928 ? $v / 12.92 : (($v + 0.055) / 1.055) ** 2.4 } unpack("(A2)3", $_[0]);
                      0.2126 * $c[0] + 0.7152 * $c[1] + 0.0722 * $c[2] }
            my ($a, $b) = sort { $b <=> $a } (lum($ARGV[0]), lum($ARGV[1]));
-           printf "%d\n", 100 * ($a + 0.05) / ($b + 0.05)' "$1" "$2"
+           printf "%.2f\n", ($a + 0.05) / ($b + 0.05)' "$1" "$2"
 }
+# True when the first number is at least the second.
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
