@@ -60,6 +60,11 @@ TEST(Lesson, ElevenAndThirteen) {
   EXPECT_EQ(rsa::cipher(97, 103, 143), 124);
   EXPECT_EQ(rsa::cipher(65, 103, 143), 65);
   EXPECT_EQ(rsa::cipher(66, 103, 143), 66);
+  int unconcealed = 0;
+  for (int m = 0; m < 143; ++m) unconcealed += rsa::cipher(m, 103, 143) == m;
+  EXPECT_EQ(unconcealed, 21);
+  // d and e are inverses modulo (p - 1)(q - 1).
+  EXPECT_EQ(7 * 103 % 120, 1);
 }
 
 TEST(Lesson, ACodeNotBelowTheModulusCannotComeBack) {
