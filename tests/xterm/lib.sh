@@ -257,7 +257,8 @@ screen_text() {  # [attributes]
   if [ "${1:-}" = attributes ]; then
     tr -d '\r' < "$WORK/print"
   else
-    sed 's/\x1b\[[0-9;]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print"
+    # 256-colour and RGB colours come with colons (38:5:16).
+    sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print"
   fi
 }
 # One row of the screen's text, 1-based.
