@@ -1,10 +1,10 @@
 #!/bin/bash
-# The worked lesson typed at a real xterm, as a teacher would in class: 11 and
-# 13, then a, A, B and a show 124 65 66 124 in the box.
+# The worked lesson typed at a real terminal, as a teacher would in class: 11
+# and 13, then a, A, B and a show 124 65 66 124 in the box. In xterm with
+# xterm-256color and its stock TERM, and in kitty where it is installed.
 source "$(dirname "$0")/lib.sh" "$@"
 
-for tn in xterm-256color ""; do
-  XTERM_TN=$tn start_xterm 80x25
+type_lesson() {  # what
   open_dialog
   type_text 11
   keys Return
@@ -16,6 +16,17 @@ for tn in xterm-256color ""; do
   wait_text 'Vvodite vash text dla shifrovaniya:'
   type_text aABa
   wait_text '124 65 66 124 '
-  expect_eq "TERM=${tn:-xterm}: the numbers' row" "                     124 65 66 124" "$(row 11 | sed 's/ *$//')"
-  pass "TERM=${tn:-xterm}: the lesson's numbers typed at xterm"
+  expect_eq "$1: the numbers' row" "                     124 65 66 124" "$(row 11 | sed 's/ *$//')"
+  pass "$1: the lesson's numbers typed"
+}
+
+for tn in xterm-256color ""; do
+  XTERM_TN=$tn start_xterm 80x25
+  type_lesson "xterm, TERM=${tn:-xterm}"
 done
+if command -v kitty >/dev/null; then
+  start_kitty 80x25
+  type_lesson kitty
+else
+  echo "left out: kitty is not installed"
+fi

@@ -11,7 +11,7 @@ SKIP=77
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PROG=${1:+$(realpath "$1")}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vemo-xterm.XXXXXX")
-DISPLAY_PID="" XTERM_PID="" WID="" SHOT="" SHOTS=0
+DISPLAY_PID="" XTERM_PID="" WID="" SHOT="" SHOTS=0 KIND=""
 COLS=0 ROWS=0 CELL_W=0 CELL_H=0
 # xterm's inner border, given explicitly (its default) so that cells map to pixels.
 BORDER=2
@@ -88,13 +88,8 @@ XTERM_QUERIES=${XTERM_QUERIES:-'\033[?1036$p\033[?4m\033[?1$p\033[?25$p\033[?104
 # sets its stock TERM (xterm). XTERM_OPTIONS: more xterm options, as words.
 # What xterm was sent is logged in $WORK/xterm.log (-l -lf). The rest of the
 # arguments: env assignments for the program.
-start_xterm() {  # COLSxROWS [NAME=value...]
-  local geometry=$1
-  shift
-  [ -n "$DISPLAY_PID" ] || start_display
-  stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,xterm.log}
-  COLS=${geometry%x*} ROWS=${geometry#*x}
+# The shell script the terminal runs: see start_xterm.
+write_run_script() {
   cat > "$WORK/run.sh" <<'SCRIPT'
 cd "$1"; shift
 ask_modes() {
@@ -115,6 +110,16 @@ ask_modes modes.after
 mv status.part status
 exec sleep 600
 SCRIPT
+}
+
+start_xterm() {  # COLSxROWS [NAME=value...]
+  local geometry=$1
+  shift
+  [ -n "$DISPLAY_PID" ] || start_display
+  stop_xterm
+  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,xterm.log}
+  COLS=${geometry%x*} ROWS=${geometry#*x} KIND=xterm
+  write_run_script
   local options=(-geometry "$geometry+0+0" -b "$BORDER" -fa 'DejaVu Sans Mono:antialias=false' -fs 10
                  -l -lf "$WORK/xterm.log"
                  -xrm "XTerm*printerCommand: cat > $WORK/print.part && mv $WORK/print.part $WORK/print"
@@ -132,6 +137,30 @@ SCRIPT
   WID=$(cat "$WORK/windowid")
   wait_file "$WORK/pid" "the program did not start"
   measure_cells
+}
+
+# Like start_xterm, in kitty with its default configuration (software GL, for
+# Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
+# from its remote control; its cells are not measured.
+start_kitty() {  # COLSxROWS [NAME=value...]
+  local geometry=$1
+  shift
+  command -v kitty >/dev/null || skip "kitty is not installed (Debian package: kitty)"
+  [ -n "$DISPLAY_PID" ] || start_display
+  stop_xterm
+  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
+  COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
+  write_run_script
+  env PROG="$PROG" QUERIES="$XTERM_QUERIES" LIBGL_ALWAYS_SOFTWARE=1 \
+    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
+    -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
+    bash --norc --noprofile -c \
+    'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
+    "$WORK" "$@" > "$WORK/kitty.err" 2>&1 &
+  XTERM_PID=$!
+  wait_file "$WORK/windowid" "kitty did not start: $(cat "$WORK/kitty.err" 2>/dev/null)"
+  WID=$(cat "$WORK/windowid")
+  wait_file "$WORK/pid" "the program did not start"
 }
 
 stop_xterm() {
@@ -251,6 +280,10 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 # each cell's SGR colours too, as xterm prints them.
 screen_text() {  # [attributes]
   program_running && wait_idle
+  if [ "$KIND" = kitty ]; then
+    kitty @ --to "unix:$WORK/kitty.sock" get-text ${1:+--ansi}
+    return
+  fi
   rm -f "$WORK/print"
   printf '\033[i' > "$(cat "$WORK/tty")"
   wait_file "$WORK/print" "xterm printed no screen"
@@ -291,12 +324,14 @@ open_about() {
 #   mode_reply before 1036   the DECRQM state of a DEC private mode (0-4)
 #   mode_reply after modkeys the modifyOtherKeys level (XTQMODKEYS)
 #   mode_reply after cursor  the cursor's DECSCUSR shape (DECRQSS)
+#   mode_reply after kitty   the kitty keyboard protocol's flags (CSI ? u, when asked)
 mode_reply() {  # before|after what
   local file=$WORK/modes.$1 esc=$'\e'
   wait_file "$file" "xterm's modes were not asked ($1)"
   case $2 in
     modkeys) grep -ao "$esc\[>4;[0-9]*m" "$file" | sed 's/.*;\([0-9]*\)m/\1/' ;;
     cursor) grep -ao "${esc}P1[$]r[0-9]* q" "$file" | sed 's/.*r\([0-9]*\) q/\1/' ;;
+    kitty) grep -ao "$esc\[?[0-9]*u" "$file" | sed 's/.*?\([0-9]*\)u/\1/' ;;
     *) grep -ao "$esc\[?$2;[0-9]*[$]y" "$file" | sed 's/.*;\([0-9]*\)[$]y/\1/' ;;
   esac || true  # no reply: empty
 }
