@@ -20,9 +20,11 @@ inline constexpr std::string_view kOff = "\x1b[>4m\x1b[?1036r";
 // come no other answer is on its way.
 inline constexpr std::string_view kAskKitty = "\x1b[?u";
 inline constexpr std::string_view kAskAttributes = "\x1b[c";
-// xterm's XTGETTCAP for "colors": Debian's xterm says 8 in its description and
-// takes 256.
-inline constexpr std::string_view kAskColours = "\x1bP+q636f6c6f7273\x1b\\";
+// Whether the terminal takes more colours than its description says (Debian's
+// xterm says 8 and takes 256): xterm's XTGETTCAP for "colors", which it answers
+// only where its allowTcapOps is set, and palette entry 255, which it has only with
+// 256 colours and tells as it stands.
+inline constexpr std::string_view kAskColours = "\x1bP+q636f6c6f7273\x1b\\\x1b]4;255;?\x1b\\";
 
 // kitty keeps one stack of keyboard modes per screen: the disambiguation pushed on
 // the program's screen, and popped before the program leaves it.

@@ -533,7 +533,7 @@ Found string(Bytes bytes, bool at_end) {
   const StringEnd end = string_end(bytes, 2, osc, kLongestString);
   switch (end.how) {
     case StringEnd::Ended:
-      if (introducer == 'P')
+      if (introducer == 'P' || introducer == ']')
         if (auto reply = parse_reply(bytes.first(end.at))) return replied(end.at, std::move(*reply));
       return skip(end.at);
     case StringEnd::EndsBefore: return skip(end.at);
@@ -673,6 +673,23 @@ std::optional<Reply> capability_reply(Bytes s) {
   return r;
 }
 
+// "ESC ] 4 ; index ; colour", ended by ST or BEL: what a palette entry is, as asked
+// with "?" in place of the colour.
+std::optional<Reply> palette_reply(Bytes s) {
+  const std::size_t terminator = s.back() == kBel ? 1 : 2;
+  if (s.size() < 5 + terminator || s[2] != '4' || s[3] != ';') return std::nullopt;
+  if (terminator == 2 && (s[s.size() - 2] != kEsc || s.back() != '\\')) return std::nullopt;
+  const Bytes body = s.subspan(4, s.size() - 4 - terminator);
+  int index = 0;
+  std::size_t i = 0;
+  for (; i < body.size() && i < 4 && body[i] >= '0' && body[i] <= '9'; ++i) index = index * 10 + (body[i] - '0');
+  if (i == 0 || i >= body.size() || body[i] != ';' || i + 1 == body.size() || body[i + 1] == '?')
+    return std::nullopt;
+  Reply r = reply_of(Reply::Kind::PaletteColour, index, -1);
+  r.text.assign(body.begin() + static_cast<std::ptrdiff_t>(i + 1), body.end());
+  return r;
+}
+
 }  // namespace
 
 TypedChar decode_utf8(std::span<const unsigned char> bytes) {
@@ -689,6 +706,7 @@ std::optional<Reply> parse_reply(std::span<const unsigned char> s) {
   if (s.size() < 4 || s[0] != kEsc) return std::nullopt;
   if (s[1] == '[' && (s[2] == '?' || s[2] == '>')) return csi_reply(s);
   if (s[1] == 'P') return capability_reply(s);
+  if (s[1] == ']') return palette_reply(s);
   return std::nullopt;
 }
 

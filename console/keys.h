@@ -45,12 +45,13 @@ struct Reply {
     PrivateMode,          // DECRQM, CSI ? mode ; setting $ y: number = mode, value = setting
                           // (0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset)
     Capability,           // XTGETTCAP, DCS 1 + r name=value ST: value = 1; DCS 0 + r name ST: value = 0
+    PaletteColour,        // OSC 4 ; index ; colour ST (or BEL): number = index, text = the colour
   };
   Kind kind = Kind::None;
   int number = -1;
   int value = -1;
   std::string name;  // Capability: the name, decoded from hex (may be empty for an unknown one)
-  std::string text;  // Capability: its value, decoded from hex
+  std::string text;  // Capability: its value, decoded from hex; PaletteColour: the colour as said
   bool operator==(const Reply&) const = default;
 };
 

@@ -82,6 +82,7 @@ class TerminalBackend final : public Backend {
   DecodedKey decode(std::span<const unsigned char> bytes, bool at_end);
   std::size_t decode_typed(bool at_end, bool interrupts);
   void take_reply(const Reply& reply);
+  void take_256_colours();
   void queue_key(TypedKey key, bool& dropped);
   void drop_typed();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }

@@ -105,6 +105,13 @@ void TerminalBackend::drop_typed() {
 
 // What the terminal said to the questions asked at the start. Later answers of the
 // same kinds are no one's: the program asked once.
+void TerminalBackend::take_256_colours() {
+  if (!may_recolour_) return;
+  may_recolour_ = false;
+  renderer_.change_colours(vga_256_colours());
+  if (presented_ != nullptr) draw(*presented_);
+}
+
 void TerminalBackend::take_reply(const Reply& reply) {
   if (!asking_) return;
   switch (reply.kind) {
@@ -116,11 +123,10 @@ void TerminalBackend::take_reply(const Reply& reply) {
       write_fully(tty_->fd(), keyboard_modes::kKittyPush);
       break;
     case Reply::Kind::Capability:
-      if (!may_recolour_ || reply.value != 1 || reply.name != "colors") break;
-      if (std::atoi(reply.text.c_str()) < 256) break;
-      may_recolour_ = false;
-      renderer_.change_colours(vga_256_colours());
-      if (presented_ != nullptr) draw(*presented_);
+      if (reply.value == 1 && reply.name == "colors" && std::atoi(reply.text.c_str()) >= 256) take_256_colours();
+      break;
+    case Reply::Kind::PaletteColour:
+      if (reply.number == 255) take_256_colours();
       break;
     case Reply::Kind::PrimaryAttributes:
       asking_ = false;

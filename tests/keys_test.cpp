@@ -439,6 +439,8 @@ TEST(Keys, RepliesAreConsumedAndReported) {
       {"\x1bP1+r636F6C6F7273=323536;524742=38" + kSt, reply(Kind::Capability, -1, 1, "colors", "256")},
       {"\x1bP0+r636F6C6F7273" + kSt, reply(Kind::Capability, -1, 0, "colors", "")},
       {"\x1bP0+r" + kSt, reply(Kind::Capability, -1, 0, "", "")},
+      {"\x1b]4;255;rgb:eeee/eeee/eeee" + kSt, reply(Kind::PaletteColour, 255, -1, "", "rgb:eeee/eeee/eeee")},
+      {"\x1b]4;16;rgb:00/00/00\a", reply(Kind::PaletteColour, 16, -1, "", "rgb:00/00/00")},
   };
   for (const ReplyCase& c : cases) {
     expect_split_anywhere(c.bytes + "z", {{'z'}, {c.expected}}, 20);
@@ -452,7 +454,9 @@ TEST(Keys, LookalikesOfRepliesAreNoReplies) {
   for (const std::string& s : {std::string("\x1b[?1;2u"), std::string("\x1b[>4;2n"), std::string("\x1b[?1036;1y"),
                                std::string("\x1b[?1036;1$p"), "\x1bP1+r636F6C6F727=32" + kSt,
                                "\x1bP1+r6G=32" + kSt, "\x1bP2+r6363" + kSt, "\x1bP1+q6363" + kSt,
-                               std::string("\x1bP1+r6363\x18"), std::string("\x1b[<0;1;1M")}) {
+                               std::string("\x1bP1+r6363\x18"), std::string("\x1b[<0;1;1M"),
+                               "\x1b]4;255;?" + kSt, "\x1b]4;;rgb:0/0/0" + kSt, "\x1b]10;rgb:0/0/0" + kSt,
+                               std::string("\x1b]4;255\a")}) {
     expect_split_anywhere(s + "z", {{'z'}, {}}, 20);
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     EXPECT_EQ(console::parse_reply({p, s.size()}), std::nullopt) << testing::PrintToString(s);

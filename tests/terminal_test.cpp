@@ -548,7 +548,7 @@ namespace {
 
 const std::string kSaveMeta = "\x1b[?1036s", kMetaOn = "\x1b[?1036h", kModifyOtherKeys = "\x1b[>4;2m";
 const std::string kAskKitty = "\x1b[?u", kAskAttributes = "\x1b[c";
-const std::string kAskColours = "\x1bP+q636f6c6f7273\x1b\\";
+const std::string kAskColours = "\x1bP+q636f6c6f7273\x1b\\\x1b]4;255;?\x1b\\";
 const std::string kModifyBack = "\x1b[>4m", kRestoreMeta = "\x1b[?1036r";
 const std::string kKittyPush = "\x1b[>1u", kKittyPop = "\x1b[<u";
 const std::string kLeaveScreen = "\x1b[?1049l";
@@ -654,6 +654,9 @@ TEST(TerminalQueries, StockXtermIsAskedForItsColoursAndRepaintedWithMore) {
   EXPECT_EQ(says_256.substr(0, answered).find("\x1b[38;5;"), std::string::npos);
   EXPECT_NE(says_256.find("screen", answered + 1), std::string::npos) << "not painted again";
   EXPECT_NE(says_256.find("48;5;16", answered), std::string::npos) << "black as entry 16";
+  // Stock xterm keeps its XTGETTCAP to itself, and tells its palette.
+  const std::string has_255 = xterm("\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?1;2c");
+  EXPECT_NE(has_255.find("48;5;16", has_255.find("screen")), std::string::npos) << "not in 256 colours";
   const std::string says_nothing = xterm("\x1b[?1;2c");
   EXPECT_EQ(says_nothing.find("\x1b[38;5;"), std::string::npos);
   EXPECT_EQ(count(says_nothing, "screen"), 1u);

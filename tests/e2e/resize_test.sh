@@ -16,8 +16,9 @@ expect_eq "the same screen after the resize" "$before" "$(screen_state)"
 # Larger is fine: the screen in the middle, black all around it as a VGA
 # monitor's border (tmux leaves erased cells at a row's end out of a capture).
 tm resize-window -t e2e -x 100 -y 30
-wait_still '< Enter >'
 border=$(repeat ' ' 10)
+# The old picture is still too: wait for the new one.
+wait_still "^$border  Данные"
 expect_eq "menu row in the middle" "$border  Данные    Запуск    О программе    Выход  $(repeat █ 36)" "$(row 3)"
 expect_eq "status line on row 27" "$border Выберите пункт меню и нажмите < Enter >" "$(row 27 | sed 's/ *$//')"
 expect_eq "nothing above or below" "" "$(capture | sed -n '1,2p;28,30p' | tr -d ' \n')"

@@ -1,0 +1,54 @@
+#!/bin/bash
+# In a window larger than 80x25 the picture stands in the middle, offset by half
+# the spare columns and rows (rounded down), and all around it is black, as a
+# VGA monitor's border: on the menu, behind the blue dialog and the magenta
+# about box, and after the window is made larger while the program runs.
+source "$(dirname "$0")/lib.sh" "$@"
+
+OX=0 OY=0
+place() { OX=$(((COLS - 80) / 2)) OY=$(((ROWS - 25) / 2)); }
+
+# True when every pixel of the cells from C1,R1 to C2,R2 is black; true for none.
+black() {  # C1 R1 C2 R2
+  [ "$1" -le "$3" ] && [ "$2" -le "$4" ] || return 0
+  [[ $(area_colours "$@") =~ ^000000:[0-9]+$ ]]
+}
+border_black() {
+  black 1 1 "$OX" "$ROWS" && black $((OX + 81)) 1 "$COLS" "$ROWS" &&
+    black $((OX + 1)) 1 $((OX + 80)) "$OY" && black $((OX + 1)) $((OY + 26)) $((OX + 80)) "$ROWS"
+}
+# The picture's top-left and bottom-right cells have the background given (PC numbers).
+corners_are() {  # top-left bottom-right
+  is_vga "$(cell_bg $((OX + 1)) $((OY + 1)))" "$1" && is_vga "$(cell_bg $((OX + 80)) $((OY + 25)))" "$2"
+}
+framed() { border_black && corners_are "$@"; }
+
+expect_framed() {  # what top-left bottom-right
+  local what=$1
+  shift
+  POLL_SECONDS=5 poll "$what: the picture at $((OX + 1)),$((OY + 1)) of ${COLS}x$ROWS in a black border" \
+    wait_framed "$@"
+  pass "$what: the picture at $((OX + 1)),$((OY + 1)) of ${COLS}x$ROWS, in a black border"
+}
+wait_framed() { shot && framed "$@"; }
+
+XTERM_TN=xterm-256color start_xterm 100x31
+place
+wait_text '< Enter >'
+# The menu: the chosen item green at the top left, the status line light gray.
+expect_framed "menu" 2 7
+open_dialog
+# The dialog clears the picture blue; the border stays black.
+expect_framed "dialog" 1 1
+close_dialog
+open_about
+expect_framed "about box" 5 5
+
+# Larger while it runs, to an odd size: the offsets round down.
+XTERM_TN=xterm-256color start_xterm 80x25
+wait_text '< Enter >'
+resize_xterm 101x32
+place
+expect_framed "menu, the window made larger" 2 7
+open_dialog
+expect_framed "dialog, the window made larger" 1 1

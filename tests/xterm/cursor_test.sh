@@ -1,0 +1,29 @@
+#!/bin/bash
+# The cursor at the number prompt is the PC's: a blinking underline, in xterm.
+source "$(dirname "$0")/lib.sh" "$@"
+
+# The cursor of the first prompt, at the box's third column of its third row: a blank cell.
+CURSOR_COLUMN=22 CURSOR_ROW=11
+
+one_colour() { [[ $1 =~ ^[0-9a-f]{6}:[0-9]+$ ]]; }
+# Pixel rows Y0 up to Y1 of the cursor's cell.
+cursor_rows() { cell_rows_colours "$CURSOR_COLUMN" "$CURSOR_ROW" "$1" "$2"; }
+# An underline: the top three quarters of the cell one colour, and another in its bottom rows.
+underline_shown() {
+  local top bottom
+  top=$(cursor_rows 0 $((CELL_H * 3 / 4))) bottom=$(cursor_rows $((CELL_H - 2)) "$CELL_H")
+  one_colour "$top" && ! [[ $bottom =~ ^${top%%:*}:[0-9]+$ ]]
+}
+# Nothing in the cell: the cursor in the off phase of its blink.
+cursor_off() { one_colour "$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")"; }
+shot_underline() { shot && underline_shown; }
+shot_off() { shot && cursor_off; }
+
+XTERM_TN=xterm-256color start_xterm 80x25
+open_dialog
+# xterm shows the cursor's shape only in a window that has the focus.
+xdotool windowfocus --sync "$WID"
+poll "an underline cursor at the prompt" shot_underline
+poll "the underline cursor blinking off" shot_off
+poll "the underline cursor blinking on again" shot_underline
+pass "a blinking underline cursor at the prompt"

@@ -1,0 +1,32 @@
+#!/bin/bash
+# The worked lesson typed at a real terminal, as a teacher would in class: 11
+# and 13, then a, A, B and a show 124 65 66 124 in the box. In xterm with
+# xterm-256color and its stock TERM, and in kitty where it is installed.
+source "$(dirname "$0")/lib.sh" "$@"
+
+type_lesson() {  # what
+  open_dialog
+  type_text 11
+  keys Return
+  wait_text 'Vvedite vtoroe chislo:'
+  type_text 13
+  keys Return
+  wait_text 'n=143, d=7, e=103'
+  keys space
+  wait_text 'Vvodite vash text dla shifrovaniya:'
+  type_text aABa
+  wait_text '124 65 66 124 '
+  expect_eq "$1: the numbers' row" "                     124 65 66 124" "$(row 11 | sed 's/ *$//')"
+  pass "$1: the lesson's numbers typed"
+}
+
+for tn in xterm-256color ""; do
+  XTERM_TN=$tn start_xterm 80x25
+  type_lesson "xterm, TERM=${tn:-xterm}"
+done
+if command -v kitty >/dev/null; then
+  start_kitty 80x25
+  type_lesson kitty
+else
+  echo "left out: kitty is not installed"
+fi

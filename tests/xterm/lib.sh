@@ -1,0 +1,368 @@
+# Shared helpers for the tests in a real xterm: a private Xvfb, an xterm of a
+# given size running the built program, screenshots sampled cell by cell, keys
+# typed through XTEST, the screen's text printed by xterm itself, and xterm's
+# modes asked for before the program starts and after it ends.
+# Usage from a test: source lib.sh "$prog"
+# A test that cannot run here (no Xvfb, xterm, xdotool or ImageMagick, or an X
+# server that will not start) ends with status 77, which ctest counts as skipped.
+set -euo pipefail
+
+SKIP=77
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PROG=${1:+$(realpath "$1")}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vemo-xterm.XXXXXX")
+DISPLAY_PID="" XTERM_PID="" WID="" SHOT="" SHOTS=0 KIND=""
+COLS=0 ROWS=0 CELL_W=0 CELL_H=0
+# xterm's inner border, given explicitly (its default) so that cells map to pixels.
+BORDER=2
+export LC_ALL=C.UTF-8
+unset XTERM_SHELL XTERM_LOCALE
+
+cleanup() {
+  stop_xterm
+  [ -z "$DISPLAY_PID" ] || kill "$DISPLAY_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+skip() { echo "SKIP: $*"; exit "$SKIP"; }
+pass() { echo "ok: $*"; }
+
+# Fails with the last screenshot kept where a person can look at it: in
+# $XTERM_KEEP when set, else next to the work folder.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$SHOT" ] && [ -f "$SHOT" ]; then
+    local keep=${XTERM_KEEP:-${TMPDIR:-/tmp}}/vemo-xterm-failed-$$.png
+    convert "$SHOT" "$keep" 2>/dev/null && echo "--- the last screenshot: $keep" >&2
+  fi
+  exit 1
+}
+
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# Polls until the command (and its arguments) succeeds; bounded: $POLL_SECONDS (10).
+poll() {  # what command...
+  local what=$1 deadline=$((SECONDS + ${POLL_SECONDS:-10}))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what: not within ${POLL_SECONDS:-10} s"
+    sleep 0.05
+  done
+}
+
+# Starts Xvfb on a display it chooses free itself (-displayfd), or skips.
+start_display() {
+  local tool
+  for tool in Xvfb xterm xdotool import convert xwininfo perl; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages: xvfb xterm xdotool imagemagick x11-utils)"
+  done
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
+  DISPLAY_PID=$!
+  local deadline=$((SECONDS + 10))
+  until [ -s "$WORK/display" ] && grep -q '^[0-9]' "$WORK/display"; do
+    if ! kill -0 "$DISPLAY_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      skip "Xvfb does not start here: $(tr '\n' ' ' < "$WORK/xvfb.log")"
+    fi
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  poll "the X server answers" xdpyinfo_ok
+}
+xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
+
+# What the program's shell sends to ask xterm its modes, replies read up to the
+# primary device attributes' final "c", which every xterm answers. By default:
+# meta sends Escape (DECRQM 1036), modifyOtherKeys (XTQMODKEYS 4), application
+# cursor keys (1), the cursor shown (25), the alternate screen (1049), and the
+# cursor's shape (DECRQSS DECSCUSR).
+XTERM_QUERIES=${XTERM_QUERIES:-'\033[?1036$p\033[?4m\033[?1$p\033[?25$p\033[?1049$p\033P$q q\033\\'}
+
+# Starts xterm at COLSxROWS running the program from a shell script that first
+# notes the window ($WID) and the tty, asks the modes (modes.before), runs the program
+# (its pid in $WORK/pid, its status in $WORK/status), asks the modes again
+# (modes.after) and then waits, so that the screen it left can be looked at.
+# With XTERM_TN set, xterm is started with -tn (TERM) of that name; otherwise it
+# sets its stock TERM (xterm). XTERM_OPTIONS: more xterm options, as words.
+# What xterm was sent is logged in $WORK/xterm.log (-l -lf). The rest of the
+# arguments: env assignments for the program.
+# The shell script the terminal runs: see start_xterm.
+write_run_script() {
+  cat > "$WORK/run.sh" <<'SCRIPT'
+cd "$1"; shift
+ask_modes() {
+  local saved reply
+  saved=$(stty -g)
+  stty raw -echo
+  printf "$QUERIES"'\033[c'
+  IFS= read -r -d c -t 5 reply || true
+  stty "$saved"
+  printf '%s' "$reply" > "$1.part"; mv "$1.part" "$1"
+}
+tty > tty.part; mv tty.part tty
+ask_modes modes.before
+printf 'marker-before-start\n'
+env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+echo $? > status.part
+ask_modes modes.after
+mv status.part status
+exec sleep 600
+SCRIPT
+}
+
+start_xterm() {  # COLSxROWS [NAME=value...]
+  local geometry=$1
+  shift
+  [ -n "$DISPLAY_PID" ] || start_display
+  stop_xterm
+  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,xterm.log}
+  COLS=${geometry%x*} ROWS=${geometry#*x} KIND=xterm
+  write_run_script
+  local options=(-geometry "$geometry+0+0" -b "$BORDER" -fa 'DejaVu Sans Mono:antialias=false' -fs 10
+                 -l -lf "$WORK/xterm.log"
+                 -xrm "XTerm*printerCommand: cat > $WORK/print.part && mv $WORK/print.part $WORK/print"
+                 -xrm 'XTerm*printerAutoClose: true' -xrm 'XTerm*printAttributes: 2')
+  [ -z "${XTERM_TN:-}" ] || options+=(-tn "$XTERM_TN")
+  # shellcheck disable=SC2206  # the options are words
+  options+=(${XTERM_OPTIONS:-})
+  # xterm takes variables named XTERM_ out of its children's environment.
+  env PROG="$PROG" QUERIES="$XTERM_QUERIES" \
+    xterm "${options[@]}" -e bash --norc --noprofile -c \
+    'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
+    "$WORK" "$@" > "$WORK/xterm.err" 2>&1 &
+  XTERM_PID=$!
+  wait_file "$WORK/windowid" "xterm did not start: $(cat "$WORK/xterm.err" 2>/dev/null)"
+  WID=$(cat "$WORK/windowid")
+  wait_file "$WORK/pid" "the program did not start"
+  measure_cells
+}
+
+# Like start_xterm, in kitty with its default configuration (software GL, for
+# Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
+# from its remote control; its cells are not measured.
+start_kitty() {  # COLSxROWS [NAME=value...]
+  local geometry=$1
+  shift
+  command -v kitty >/dev/null || skip "kitty is not installed (Debian package: kitty)"
+  [ -n "$DISPLAY_PID" ] || start_display
+  stop_xterm
+  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
+  COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
+  write_run_script
+  env PROG="$PROG" QUERIES="$XTERM_QUERIES" LIBGL_ALWAYS_SOFTWARE=1 \
+    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
+    -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
+    bash --norc --noprofile -c \
+    'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
+    "$WORK" "$@" > "$WORK/kitty.err" 2>&1 &
+  XTERM_PID=$!
+  wait_file "$WORK/windowid" "kitty did not start: $(cat "$WORK/kitty.err" 2>/dev/null)"
+  WID=$(cat "$WORK/windowid")
+  wait_file "$WORK/pid" "the program did not start"
+}
+
+stop_xterm() {
+  [ -n "$XTERM_PID" ] || return 0
+  kill "$XTERM_PID" 2>/dev/null || true
+  wait "$XTERM_PID" 2>/dev/null || true
+  XTERM_PID=""
+}
+
+wait_file() {  # path [what to say when it does not come]
+  local deadline=$((SECONDS + 10))
+  while [ ! -f "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
+    sleep 0.02
+  done
+}
+
+# The cell size from the window's size and its geometry; the font is monospace.
+measure_cells() {
+  local w h
+  w=$(xwininfo -id "$WID" | awk '/Width:/ { print $2 }')
+  h=$(xwininfo -id "$WID" | awk '/Height:/ { print $2 }')
+  CELL_W=$(((w - 2 * BORDER) / COLS)) CELL_H=$(((h - 2 * BORDER) / ROWS))
+  [ $((CELL_W * COLS + 2 * BORDER)) = "$w" ] && [ $((CELL_H * ROWS + 2 * BORDER)) = "$h" ] ||
+    fail "a window of ${w}x$h is no whole number of cells of ${COLS}x$ROWS"
+}
+
+# Resizes the window to COLSxROWS, as a person dragging its corner would, and
+# waits until the tty has the new size.
+resize_xterm() {  # COLSxROWS
+  COLS=${1%x*} ROWS=${1#*x}
+  xdotool windowsize --usehints "$WID" "$COLS" "$ROWS"
+  poll "the tty becomes $1" tty_size_is "$ROWS $COLS"
+  measure_cells
+}
+tty_size_is() { [ "$(stty -F "$(cat "$WORK/tty")" size)" = "$1" ]; }
+
+program_pid() { cat "$WORK/pid"; }
+program_running() { kill -0 "$(program_pid)" 2>/dev/null; }
+
+# Waits until the program has ended and the modes after it were asked; prints its status.
+wait_exit() {
+  wait_file "$WORK/status" "the program did not end within 10 s"
+  cat "$WORK/status"
+}
+
+# Bytes waiting in the tty for the program to read (FIONREAD).
+queued_input() {
+  perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
+           ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$(cat "$WORK/tty")"
+}
+
+# True when the program waits in poll with nothing left to read: it has drawn
+# all it had to and taken every key typed.
+program_idle() {
+  [[ $(cat "/proc/$(program_pid)/wchan" 2>/dev/null) == *poll* ]] && [ "$(queued_input)" = 0 ]
+}
+# Three looks in a row, 0.05 s apart: one alone may fall between a key's arrival and its read.
+program_settled() {
+  local i
+  for i in 1 2 3; do program_idle || return 1; sleep 0.05; done
+}
+wait_idle() { poll "the program settles" program_settled; }
+
+# Types keys (xdotool key names: a, Return, ctrl+Return, alt+a, Escape...)
+# through XTEST, which xterm takes where it ignores synthetic events. There is
+# no window manager: the focus is put on the window first.
+keys() {
+  xdotool windowfocus --sync "$WID"
+  xdotool key --clearmodifiers --delay 30 "$@"
+}
+# Types text as characters.
+type_text() {
+  xdotool windowfocus --sync "$WID"
+  xdotool type --clearmodifiers --delay 30 "$1"
+}
+
+# Takes a screenshot of the window into $SHOT (a PPM file).
+shot() {
+  SHOTS=$((SHOTS + 1))
+  SHOT=$WORK/shot-$SHOTS.ppm
+  import -window "$WID" -depth 8 "ppm:$SHOT"
+}
+# Keeps the last screenshot as a PNG, for a person to look at.
+keep_shot() {  # path
+  convert "$SHOT" "$1"
+}
+
+# Samples the last screenshot; each line of arguments is one query (see pixels.pl).
+pixels() { perl "$HERE/pixels.pl" "$SHOT" "$BORDER" "$CELL_W" "$CELL_H"; }
+# The colours of a cell's pixels, most common first, as rrggbb:count words.
+cell_colours() { echo "cell $1 $2" | pixels; }
+# A cell's background, its most common colour: a blank's, or a full block's colour.
+cell_bg() { cell_colours "$1" "$2" | cut -d' ' -f1 | cut -d: -f1; }
+# A cell's second colour: the colour of its text (glyphs are drawn without
+# antialiasing here), or empty for a cell of one colour.
+cell_fg() { cell_colours "$1" "$2" | awk '{ print $2 }' | cut -d: -f1; }
+# The colours of all the pixels of the cells from C1,R1 to C2,R2 (1-based, inclusive).
+area_colours() { echo "area $1 $2 $3 $4" | pixels; }
+# The colours of a cell's pixel rows from Y0 up to Y1 (from 0, the top).
+cell_rows_colours() { echo "rows $1 $2 $3 $4" | pixels; }
+
+# Polls screenshots until the command succeeds on the last one: for a state
+# that can only be seen.
+wait_shot() {  # what command...
+  local what=$1
+  shift
+  shot_and() { shot && "$@"; }
+  poll "$what" shot_and "$@"
+}
+# True when the cell's background is the colour given (rrggbb).
+cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
+
+# The screen's text as xterm itself holds it, one line a row: xterm's print
+# screen (MC, CSI i), asked for on the program's tty while the program is idle,
+# so that it cannot fall inside what the program writes. With "attributes",
+# each cell's SGR colours too, as xterm prints them.
+screen_text() {  # [attributes]
+  program_running && wait_idle
+  if [ "$KIND" = kitty ]; then
+    kitty @ --to "unix:$WORK/kitty.sock" get-text ${1:+--ansi}
+    return
+  fi
+  rm -f "$WORK/print"
+  printf '\033[i' > "$(cat "$WORK/tty")"
+  wait_file "$WORK/print" "xterm printed no screen"
+  if [ "${1:-}" = attributes ]; then
+    tr -d '\r' < "$WORK/print"
+  else
+    # 256-colour and RGB colours come with colons (38:5:16).
+    sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print"
+  fi
+}
+# One row of the screen's text, 1-based.
+row() { screen_text | sed -n "${1}p"; }
+# Polls until the screen's text matches the extended regular expression.
+text_shows() { screen_text | grep -Eq -- "$1"; }
+wait_text() { poll "the screen shows /$1/" text_shows "$1"; }
+
+# From the first screen: Enter on the data item, then the dialog's first prompt.
+open_dialog() {
+  wait_text '< Enter >'
+  keys Return
+  wait_text 'Vvedite pervoe chislo:'
+}
+# From the first prompt: Ctrl-D ends the input and the dialog, a key on the
+# backdrop, and the menu is back (on the data item).
+close_dialog() {
+  keys ctrl+d
+  wait_text 'Нажмите'
+  keys x
+  wait_text '< Enter >'
+}
+# From the menu on the data item: the about box.
+open_about() {
+  keys Right Right Return
+  wait_text 'Vemolarinta'
+}
+
+# The reply to one query in modes.before or modes.after:
+#   mode_reply before 1036   the DECRQM state of a DEC private mode (0-4)
+#   mode_reply after modkeys the modifyOtherKeys level (XTQMODKEYS)
+#   mode_reply after cursor  the cursor's DECSCUSR shape (DECRQSS)
+#   mode_reply after kitty   the kitty keyboard protocol's flags (CSI ? u, when asked)
+mode_reply() {  # before|after what
+  local file=$WORK/modes.$1 esc=$'\e'
+  wait_file "$file" "xterm's modes were not asked ($1)"
+  case $2 in
+    modkeys) grep -ao "$esc\[>4;[0-9]*m" "$file" | sed 's/.*;\([0-9]*\)m/\1/' ;;
+    cursor) grep -ao "${esc}P1[$]r[0-9]* q" "$file" | sed 's/.*r\([0-9]*\) q/\1/' ;;
+    kitty) grep -ao "$esc\[?[0-9]*u" "$file" | sed 's/.*?\([0-9]*\)u/\1/' ;;
+    *) grep -ao "$esc\[?$2;[0-9]*[$]y" "$file" | sed 's/.*;\([0-9]*\)[$]y/\1/' ;;
+  esac || true  # no reply: empty
+}
+
+# The sixteen colours of the VGA text palette, by PC colour number.
+VGA=(000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa 555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff)
+
+# True when two rrggbb colours differ by at most $3 in each channel.
+near() {
+  local a=$1 b=$2 tolerance=$3 i
+  for i in 0 2 4; do
+    local d=$((16#${a:i:2} - 16#${b:i:2}))
+    [ "${d#-}" -le "$tolerance" ] || return 1
+  done
+}
+
+# True when the colour is the VGA colour given (its number) as a terminal of
+# 256 colours can show it: exact, or the nearest of the 6x6x6 cube (0x55 as
+# 0x5f, 0xaa as 0xaf) or of the gray ramp (0x55 as 0x58, 0xaa as 0xa8).
+# Every channel within 10 of the VGA value covers them all, and no other VGA colour.
+is_vga() {  # rrggbb number
+  near "$1" "${VGA[$2]}" 10
+}
+
+# The WCAG contrast ratio of two rrggbb colours, to two decimals.
+contrast() {
+  perl -e 'sub lum { my @c = map { my $v = hex($_) / 255;
+                       $v <= 0.03928 ? $v / 12.92 : (($v + 0.055) / 1.055) ** 2.4 } unpack("(A2)3", $_[0]);
+                     0.2126 * $c[0] + 0.7152 * $c[1] + 0.0722 * $c[2] }
+           my ($a, $b) = sort { $b <=> $a } (lum($ARGV[0]), lum($ARGV[1]));
+           printf "%.2f\n", ($a + 0.05) / ($b + 0.05)' "$1" "$2"
+}
+# True when the first number is at least the second.
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }

@@ -1,0 +1,10 @@
+#!/bin/bash
+# The colours a person sees in a real xterm are the VGA text palette's, whatever
+# xterm's own palette: the menu, the data dialog and the about box, sampled from
+# screenshots, in xterm-256color at 80x25 and, centred, in a larger window. The
+# yellow prompt stays readable on its box.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$HERE/colours.sh"
+
+check_screens xterm-256color xterm-256color 80x25
+check_screens "a larger window" xterm-256color 100x31
