@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 #include "shell/shell.h"
 
 int main() {

@@ -23,7 +23,7 @@
 #include "bench/pty_play.h"
 #include "bench/screen_costs.h"
 #include "bench/tour_script.h"
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 
 namespace {
 

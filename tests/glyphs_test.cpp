@@ -1,4 +1,4 @@
-#include "console/glyphs.h"
+#include "console/terminal/glyphs.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/cp866.h"
-#include "console/locale_keys.h"
+#include "console/terminal/locale_keys.h"
 #include "console/utf8.h"
 
 extern char** environ;

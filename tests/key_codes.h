@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 
 namespace key_codes {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 #include "tests/key_codes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Typed keys in a locale that is not UTF-8: multibyte (GB18030, EUC-JP) and single-byte
 // (KOI8-R) characters reach the program as their CP866 codes, through the C library.
-#include "console/locale_keys.h"
+#include "console/terminal/locale_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 #include "tests/key_codes.h"
 
 namespace {

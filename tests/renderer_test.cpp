@@ -1,7 +1,7 @@
 // The renderer against an emulated terminal: whatever the screen goes through, the
 // bytes it sends make the terminal show that screen, with the cursor in its place,
 // and they stay few.
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include "console/cp866.h"
 #include "console/screen.h"
-#include "console/terminfo.h"
+#include "console/terminal/terminfo.h"
 #include "scenario.h"
 #include "tests/descriptions.h"
 #include "tests/support/cost.h"

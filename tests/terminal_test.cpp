@@ -24,7 +24,7 @@
 
 #include "console/backend.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 #include "tests/support/vt.h"
 
 #include "tests/sanitizers.h"

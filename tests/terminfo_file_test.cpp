@@ -1,7 +1,7 @@
 // The reader of compiled descriptions: what it takes from real and crafted files,
 // what it refuses, where it looks, and that it reads the extended key names as
 // ncurses itself does on every description installed here.
-#include "console/terminfo_file.h"
+#include "console/terminal/terminfo_file.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminfo.h"
-#include "console/terminfo_keys.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_keys.h"
 #include "tests/support/child_key_context.h"
 
 // Last: it defines lower-case macros such as `lines`.

@@ -1,6 +1,6 @@
 // What the key decoder takes from real terminal descriptions: the keys their strings
 // name, with the modifiers, and what their Backspace sends.
-#include "console/terminfo_keys.h"
+#include "console/terminal/terminfo_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminfo.h"
+#include "console/terminal/terminfo.h"
 #include "tests/descriptions.h"
 #include "tests/key_codes.h"
 

@@ -1,7 +1,7 @@
 // Terminal descriptions, real and crafted: what the program takes from them, what it
 // refuses and says, and how their delays reach the terminal.
-#include "console/terminfo.h"
-#include "console/terminfo_keys.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 #include "console/screen.h"
 #include "tests/support/vt.h"
 

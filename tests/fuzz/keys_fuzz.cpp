@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 
 namespace {
 void check(bool ok) {

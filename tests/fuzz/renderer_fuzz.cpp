@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/cp866.h"
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 #include "console/screen.h"
 #include "tests/support/terminal_variants.h"
 #include "tests/support/vt.h"

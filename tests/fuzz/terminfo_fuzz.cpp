@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "console/cp866.h"
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 #include "console/screen.h"
-#include "console/terminfo.h"
-#include "console/terminfo_file.h"
-#include "console/terminfo_keys.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/terminfo_file.h"
+#include "console/terminal/terminfo_keys.h"
 
 // Last: it defines lower-case macros such as `lines`.
 #include <curses.h>

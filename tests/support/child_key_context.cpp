@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "console/clock.h"
-#include "console/terminfo_keys.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/terminfo_keys.h"
 
 namespace child_key_context {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 
 namespace child_key_context {
 

@@ -1,7 +1,7 @@
 #include "tests/support/cost.h"
 
 #include "console/cp866.h"
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 namespace vt {
 

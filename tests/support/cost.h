@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 #include "console/screen.h"
 
 namespace vt {

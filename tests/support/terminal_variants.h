@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 #include "console/screen.h"
 #include "tests/support/vt.h"
 #include "tests/support/xterm_caps.h"

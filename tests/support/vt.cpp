@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 #include "console/cp866.h"
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 #include "console/utf8.h"
 
 namespace vt {

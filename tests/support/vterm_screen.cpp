@@ -2,8 +2,8 @@
 
 #include <vterm.h>
 
-#include "console/colours.h"
-#include "console/renderer.h"
+#include "console/terminal/colours.h"
+#include "console/terminal/renderer.h"
 
 namespace vt {
 

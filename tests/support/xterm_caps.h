@@ -1,7 +1,7 @@
 // Fixed capabilities for tests that need no terminal description.
 #pragma once
 
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 namespace console {
 

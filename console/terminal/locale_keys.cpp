@@ -1,4 +1,4 @@
-#include "console/locale_keys.h"
+#include "console/terminal/locale_keys.h"
 
 #include <langinfo.h>
 

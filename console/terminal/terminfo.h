@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/renderer.h"
+#include "console/terminal/renderer.h"
 
 namespace console {
 

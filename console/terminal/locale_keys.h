@@ -1,7 +1,7 @@
 // Typed characters in the locale's own encoding, for a terminal that speaks it.
 #pragma once
 
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 
 namespace console {
 

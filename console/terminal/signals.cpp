@@ -1,4 +1,4 @@
-#include "console/signals.h"
+#include "console/terminal/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/clock.h"
+#include "console/terminal/clock.h"
 
 namespace console::signals {
 

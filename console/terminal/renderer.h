@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 #include "console/screen.h"
 
 namespace console {

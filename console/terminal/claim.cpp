@@ -1,4 +1,4 @@
-#include "console/claim.h"
+#include "console/terminal/claim.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

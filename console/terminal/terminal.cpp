@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/glyphs.h"
-#include "console/keyboard_modes.h"
-#include "console/locale_keys.h"
-#include "console/terminal_backend.h"
-#include "console/terminfo_keys.h"
+#include "console/terminal/glyphs.h"
+#include "console/terminal/keyboard_modes.h"
+#include "console/terminal/locale_keys.h"
+#include "console/terminal/terminal_backend.h"
+#include "console/terminal/terminfo_keys.h"
 
 namespace console {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "console/backend.h"
-#include "console/keys.h"
-#include "console/renderer.h"
-#include "console/signals.h"
-#include "console/terminfo.h"
-#include "console/tty.h"
-#include "console/type_ahead.h"
+#include "console/terminal/keys.h"
+#include "console/terminal/renderer.h"
+#include "console/terminal/signals.h"
+#include "console/terminal/terminfo.h"
+#include "console/terminal/tty.h"
+#include "console/terminal/type_ahead.h"
 
 namespace console {
 

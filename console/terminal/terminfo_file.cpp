@@ -1,4 +1,4 @@
-#include "console/terminfo_file.h"
+#include "console/terminal/terminfo_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

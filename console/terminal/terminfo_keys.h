@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "console/keys.h"
-#include "console/terminfo_file.h"
+#include "console/terminal/keys.h"
+#include "console/terminal/terminfo_file.h"
 
 namespace console {
 

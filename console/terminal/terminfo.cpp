@@ -1,4 +1,4 @@
-#include "console/terminfo.h"
+#include "console/terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 
 namespace console {
 

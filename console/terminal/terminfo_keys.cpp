@@ -1,7 +1,7 @@
-#include "console/terminfo_keys.h"
+#include "console/terminal/terminfo_keys.h"
 
 // Before term.h, whose macros would rename what these headers declare.
-#include "console/terminfo.h"
+#include "console/terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

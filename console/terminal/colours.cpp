@@ -1,4 +1,4 @@
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 
 #include <limits>
 

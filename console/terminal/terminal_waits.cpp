@@ -9,11 +9,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/clock.h"
-#include "console/colours.h"
-#include "console/keyboard_modes.h"
-#include "console/keys.h"
-#include "console/terminal_backend.h"
+#include "console/terminal/clock.h"
+#include "console/terminal/colours.h"
+#include "console/terminal/keyboard_modes.h"
+#include "console/terminal/keys.h"
+#include "console/terminal/terminal_backend.h"
 
 namespace console {
 

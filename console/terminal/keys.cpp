@@ -1,4 +1,4 @@
-#include "console/keys.h"
+#include "console/terminal/keys.h"
 
 #include <algorithm>
 #include <array>

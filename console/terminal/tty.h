@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/claim.h"
+#include "console/terminal/claim.h"
 
 namespace console {
 
