@@ -29,6 +29,10 @@
 
 namespace {
 
+// Messages of a terminal too small for the screen.
+const console::Renderer::Placed kTooSmall[] = {{"The terminal is too small", 28, 13}};
+const console::Renderer::Placed kTooSmallShort[] = {{"Too small", 36, 13}};
+
 using console::kColumns;
 using console::kRows;
 using console::Renderer;
@@ -367,7 +371,7 @@ void play(const Variant& variant, Interruption interruption, unsigned seed) {
       player.feed(scribbler.junk());
       player.renderer.forget();
     } else if (interruption == Interruption::Message && scribbler.chance(15)) {
-      player.feed(player.renderer.message("The terminal is too small", 28, 13));
+      player.feed(player.renderer.message(kTooSmall));
     }
     const std::string sent = player.show(screen);
     ASSERT_TRUE(player.shows(screen)) << "seed " << seed << ", step " << step << ", sent " << spelled(sent);
@@ -806,7 +810,7 @@ TEST(RendererBytes, AMessageClearsAndTheNextUpdateDrawsEverything) {
   screen.write("Данные"_cp866);
   vt::Terminal terminal;
   terminal.feed(renderer.update(screen));
-  const std::string message = renderer.message("Too small", 36, 13);
+  const std::string message = renderer.message(kTooSmallShort);
   EXPECT_EQ(spelled(message), spelled("\x1b[?25l\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[13;36HToo small"));
   terminal.feed(message);
   terminal.feed(renderer.update(screen));

@@ -1,5 +1,7 @@
 // Terminal descriptions, real and crafted: what the program takes from them, what it
 // refuses and says, and how their delays reach the terminal.
+#include "console/terminal/padding.h"
+#include "console/terminal/parameters.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminfo_keys.h"
 
@@ -111,7 +113,7 @@ class Pty {
   int master_ = -1, slave_ = -1;
 };
 
-// Loads `term` for `fd` as the current terminal, for load_caps and ready_string.
+// Loads `term` for `fd` as the current terminal, for load_caps.
 void load(const std::string& term, int fd) {
   console::unload_terminal();  // what a probe left loaded
   int status = 0;
@@ -211,7 +213,7 @@ TEST(Formats, TextParametersAreFound) {
       {"%p1%Ps%gs%gl%d", true},      {"%{12}%d", true},           {"%p1%d%", true},
       {"", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(console::takes_only_numbers(c.format), c.numbers_only) << c.format;
+  for (const auto& c : cases) EXPECT_EQ(!console::takes_text(c.format), c.numbers_only) << c.format;
 }
 
 // Formats that tiparm itself expands safely: ours must give the very same bytes.
@@ -269,7 +271,7 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
         const char* format = tigetstr(const_cast<char*>(strnames[i]));
         if (format == nullptr || format == reinterpret_cast<char*>(-1) || std::strchr(format, '%') == nullptr)
           continue;
-        if (!console::takes_only_numbers(format) || std::regex_search(format, static_variable)) continue;
+        if (console::takes_text(format) || std::regex_search(format, static_variable)) continue;
         for (const auto& [a, b] : {std::pair{0, 0}, {1, 1}, {24, 79}, {5, 0}, {15, 7}, {0, 255}, {-3, 8}}) {
           const char* want = tiparm(format, a, b, 0, 0, 0, 0, 0, 0, 0);
           ASSERT_NE(want, nullptr) << file.path() << " " << strnames[i];
@@ -649,7 +651,11 @@ TEST(Padding, FollowsTheTerminalsRules) {
     descriptions.add(entry(name, c.extra));
     if (c.no_padding_set) ::setenv("NCURSES_NO_PADDING", "1", 1);
     load(name, pty.fd());
-    EXPECT_EQ(console::ready_string(c.string), c.expected) << c.name;
+    // As the renderer gets them: erase to the line's end, the bell, the clear.
+    const console::TerminalCaps caps = console::load_caps(ascii_glyphs());
+    const std::string_view which = c.string;
+    const std::string& got = which == "el" ? caps.clear_to_line_end : which == "bel" ? caps.alert : caps.erase_all;
+    EXPECT_EQ(got, c.expected) << c.name;
     unload();
     ::unsetenv("NCURSES_NO_PADDING");
   }

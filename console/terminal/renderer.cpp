@@ -464,11 +464,6 @@ std::string Renderer::update(const Screen& screen) {
   return std::move(out_);
 }
 
-std::string Renderer::message(std::string_view text, int column, int row) {
-  const Placed one[] = {{text, column, row}};
-  return message(one);
-}
-
 std::string Renderer::message(std::span<const Placed> texts) {
   out_.clear();
   out_ += caps_.hide_cursor;

@@ -74,10 +74,8 @@ class Renderer {
   // query may find): draw in these from now on, everything again.
   void change_colours(const ColourStrings& colours);
 
-  // Clears the terminal and writes `text` at a place of a screen that may be of
-  // any size; afterwards the terminal is unknown, as after forget().
-  std::string message(std::string_view text, int column, int row);
-  // The same with several texts, each at its own place.
+  // Clears the terminal and writes each text at its place of a screen that may be
+  // of any size; afterwards the terminal is unknown, as after forget().
   struct Placed {
     std::string_view text;
     int column, row;

@@ -1,4 +1,5 @@
-// The real terminal, through ncursesw on the controlling terminal.
+// The DOS console shown on the controlling terminal: the program draws every
+// byte itself, and takes of ncurses only the terminal's description (terminfo).
 #pragma once
 
 #include <memory>
@@ -7,8 +8,6 @@
 #include "console/backend.h"
 
 namespace console {
-
-class TerminalBackend;
 
 // Opens the controlling terminal. On failure returns null and sets `error` to one
 // line saying what is needed; the terminal is then left untouched.

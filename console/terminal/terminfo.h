@@ -52,34 +52,7 @@ void unload_terminal();
 TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const ExtendedCaps& extended = {},
                        const ColourEnvironment& environment = {});
 
-// A string of the loaded description as it is sent, its delays as pad bytes;
-// empty when the terminal has none.
-std::string ready_string(const char* name);
-
 // The pieces below are pure, and tested on their own.
-
-// How the terminal takes the delays its strings ask for ($<5>, $<2*>, $<100/>):
-// as pad bytes at its baud rate, as tputs sends them, never by sleeping. Strings
-// are padded once, when they are expanded, so what the renderer compares and
-// builds is what it sends, and a string it throws away costs no time.
-struct Padding {
-  long baud = 0;        // 0: no pad bytes at all (no pad character, or no speed)
-  char byte = '\0';     // the terminal's pad character
-  bool normal = false;  // whether delays that are not mandatory (/) apply
-};
-
-// `s` with each delay replaced by the pad bytes it needs. A delay per line (*) is
-// multiplied by the lines `affected`; `always` applies every delay (bell, flash).
-std::string with_padding(std::string_view s, const Padding& padding, int affected = 1, bool always = false);
-
-// A parameterized string (cup, setaf...) expanded with numbers `a` and `b` as tiparm
-// expands it, but in arithmetic that cannot trap (tiparm divides INT_MIN by -1
-// when a string asks it to). Null when the result is too long to be meant.
-std::optional<std::string> expand_parameters(std::string_view format, int a, int b = 0);
-
-// Whether a parameterized string takes numbers only: a %s or %l would make tiparm
-// read a number as a pointer to text.
-bool takes_only_numbers(std::string_view format);
 
 // `text` fit to show in a message: control characters and every byte that is not
 // printable ASCII as \xHH, and a backslash doubled.

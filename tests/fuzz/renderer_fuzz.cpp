@@ -19,6 +19,8 @@
 
 namespace {
 
+const console::Renderer::Placed kTooSmall[] = {{"The terminal is too small", 28, 13}};
+
 using console::kColumns;
 using console::kRows;
 
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         renderer.forget();
         break;
       case 10:
-        feed(renderer.message("The terminal is too small", 28, 13));
+        feed(renderer.message(kTooSmall));
         break;
       case 11: {  // a cell beside the cursor, which stays
         const int dx = in.byte() % 9 - 4;

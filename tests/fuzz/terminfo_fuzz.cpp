@@ -28,6 +28,8 @@
 
 namespace {
 
+const console::Renderer::Placed kNotice[] = {{"Need 80x25, now 60x20", 20, 10}};
+
 void check(bool ok) {
   if (!ok) __builtin_trap();
 }
@@ -100,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   console::TerminalCaps caps = console::load_caps(glyphs);
-  const std::string keypad = console::ready_string("smkx") + console::ready_string("rmkx");
   const std::optional<console::KeyContext> keys = console::read_key_context("fuzz", error);
   check(keys.has_value());
   for (const console::KeyString& k : keys->strings) check(!k.bytes.empty() && k.bytes.size() < size);
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::Renderer renderer(std::move(caps));
   console::Screen s = some_screen();
   renderer.update(s);
-  renderer.message("Need 80x25, now 60x20", 20, 10);
+  renderer.message(kNotice);
   s.set_cursor_visible(false);
   renderer.update(s);
   return 0;
