@@ -45,7 +45,7 @@ inline constexpr std::array<char32_t, 256> kTable = table();
 // A character that shows nothing but its background.
 constexpr bool is_blank_glyph(char32_t c) { return c == U' ' || c == 0xA0; }
 // A byte that shows as a blank: the space, NUL and the no-break space 0xFF.
-constexpr bool is_blank(unsigned char b) { return is_blank_glyph(cp866_detail::kTable[b]); }
+constexpr bool shows_blank(unsigned char b) { return is_blank_glyph(cp866_detail::kTable[b]); }
 
 // The CP866 byte for a character, or -1 when the code page has none. A blank is 0x20.
 constexpr int from_unicode(char32_t c) {

@@ -109,29 +109,6 @@ DecodedKey plain_code(std::size_t length, int code) { return decoded(Decode::Key
 DecodedKey scan(std::size_t length, int code) { return decoded(Decode::Key, length, true, code); }
 DecodedKey no_code(std::size_t length) { return decoded(Decode::Skip, length, false, 0); }
 
-// Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del: plain (Shift gives the same),
-// with Ctrl, with Alt.
-constexpr unsigned char kEditScans[10][3] = {{71, 119, 151}, {72, 141, 152}, {73, 132, 153}, {75, 115, 155},
-                                             {77, 116, 157}, {79, 117, 159}, {80, 145, 160}, {81, 118, 161},
-                                             {82, 146, 162}, {83, 147, 163}};
-
-// The PC's codes for Alt with each key of a US keyboard, by the ASCII character of
-// either of its cases; 0 for none.
-constexpr std::array<unsigned char, 128> kAltCodes = [] {
-  std::array<unsigned char, 128> codes{};
-  const auto row = [&codes](std::string_view plain, std::string_view shifted, int first) {
-    for (std::size_t i = 0; i < plain.size(); ++i)
-      codes[static_cast<unsigned char>(plain[i])] = codes[static_cast<unsigned char>(shifted[i])] =
-          static_cast<unsigned char>(first + static_cast<int>(i));
-  };
-  row("1234567890-=", "!@#$%^&*()_+", 120);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 16);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 30);
-  row("\\", "|", 43);
-  row("zxcvbnm,./", "ZXCVBNM<>?", 44);
-  return codes;
-}();
-
 // A scan code names a key, not a letter: the standard Russian layout's letters, and
 // the US character on the same key.
 constexpr std::u32string_view kRussianLetters = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
@@ -171,27 +148,20 @@ DecodedKey with_ctrl(std::size_t length, char32_t c) {
 }
 
 DecodedKey named_code(std::size_t length, Key key, int m) {
-  const int k = static_cast<int>(key);
-  if (key <= Key::Delete) return scan(length, kEditScans[k][(m & kAlt) ? 2 : (m & kCtrl) ? 1 : 0]);
-  const int f = k - static_cast<int>(Key::F1);
-  if (f < 10) return scan(length, ((m & kAlt) ? 104 : (m & kCtrl) ? 94 : (m & kShift) ? 84 : 59) + f);
-  return scan(length, ((m & kAlt) ? 139 : (m & kCtrl) ? 137 : (m & kShift) ? 135 : 133) + f - 10);
+  const PcCode code = console::pc_code(key, (m & kShift) != 0, (m & kCtrl) != 0, (m & kAlt) != 0);
+  return code.extended ? scan(length, code.code) : plain_code(length, code.code);
 }
 
-// With several modifiers the PC's own order decides: Alt, then Ctrl, then Shift.
 DecodedKey pc_code(const Found& found) {
   const std::size_t n = found.length;
   const int m = found.modifiers;
-  char32_t key = found.key;
-  if (key == named(Key::Tab)) key = '\t';
-  if (key == named(Key::Enter)) key = '\r';
+  const char32_t key = found.key;
   if (key >= kNamed) return named_code(n, static_cast<Key>(key - kNamed), m);
   switch (key) {
-    case '\t':
-      return (m & kAlt) ? scan(n, 165) : (m & kCtrl) ? scan(n, 148) : (m & kShift) ? scan(n, 15) : plain_code(n, 9);
-    case '\r': return (m & kAlt) ? scan(n, 28) : plain_code(n, (m & kCtrl) ? 10 : 13);
-    case kBackspace: return (m & kAlt) ? scan(n, 14) : plain_code(n, (m & kCtrl) ? 127 : 8);
-    case 0x1B: return (m & kAlt) ? scan(n, 1) : plain_code(n, 27);
+    case '\t': return named_code(n, Key::Tab, m);
+    case '\r': return named_code(n, Key::Enter, m);
+    case kBackspace: return named_code(n, Key::Backspace, m);
+    case 0x1B: return named_code(n, Key::Escape, m);
     case ' ': return plain_code(n, ' ');
     default: break;
   }
@@ -306,20 +276,13 @@ std::optional<Tilde> tilde_key(int n) {
     case 4: case 8: return Tilde{Key::End, 0};
     case 5: return Tilde{Key::PageUp, 0};
     case 6: return Tilde{Key::PageDown, 0};
-    case 11: case 12: case 13: case 14: case 15:
-      return Tilde{static_cast<Key>(static_cast<int>(Key::F1) + n - 11), 0};
-    case 17: case 18: case 19: case 20: case 21:
-      return Tilde{static_cast<Key>(static_cast<int>(Key::F6) + n - 17), 0};
-    case 23: return Tilde{Key::F11, 0};
-    case 24: return Tilde{Key::F12, 0};
-    case 25: return Tilde{Key::F3, kShift};
-    case 26: return Tilde{Key::F4, kShift};
-    case 28: return Tilde{Key::F5, kShift};
-    case 29: return Tilde{Key::F6, kShift};
-    case 31: return Tilde{Key::F7, kShift};
-    case 32: return Tilde{Key::F8, kShift};
-    case 33: return Tilde{Key::F9, kShift};
-    case 34: return Tilde{Key::F10, kShift};
+    case 11: case 12: case 13: case 14: case 15: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 11)], 0};
+    case 17: case 18: case 19: case 20: case 21: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 12)], 0};
+    case 23: case 24: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 13)], 0};
+    // F13 to F20, numbered with the same gaps.
+    case 25: case 26: return Tilde{vt220_shifted_key(n - 12), kShift};
+    case 28: case 29: return Tilde{vt220_shifted_key(n - 13), kShift};
+    case 31: case 32: case 33: case 34: return Tilde{vt220_shifted_key(n - 14), kShift};
     default: return std::nullopt;
   }
 }
@@ -398,7 +361,7 @@ Found x10_mouse(Bytes bytes, bool at_end) {
 Found linux_function_key(Bytes bytes, bool at_end) {
   if (bytes.size() < 4) return cut_short(bytes.size(), at_end);
   const unsigned char c = bytes[3];
-  if (c >= 'A' && c <= 'E') return press(4, named(static_cast<Key>(static_cast<int>(Key::F1) + (c - 'A'))));
+  if (c >= 'A' && c <= 'E') return press(4, named(kFunctionKeys[static_cast<std::size_t>(c - 'A')]));
   return skip(4);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_keys.h"
+
 namespace console {
 
 // How long a lone Esc waits for the rest of an escape sequence: an Esc and a key
@@ -79,12 +81,9 @@ struct DecodedKey {
   Reply reply;            // Reply: what the terminal said
 };
 
-// The keys a terminal sends as sequences, as its description names them.
-enum class Key {
-  Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Tab, Enter,
-};
+// The VT220's F13 and up (and those of rxvt and the Linux console), whose F11 and
+// F12 are Shift-F1 and Shift-F2: F13 to F22 are Shift with F3 to F12.
+constexpr Key vt220_shifted_key(int f) { return kFunctionKeys[static_cast<std::size_t>(f - 11)]; }
 
 // Modifier bits, as xterm counts them in its sequences (less one).
 inline constexpr int kShift = 1, kAlt = 2, kCtrl = 4;

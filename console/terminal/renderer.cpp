@@ -101,7 +101,7 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
   Look look;
   const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
   look.ch = cell.ch;
-  look.blank = is_blank(cell.ch);
+  look.blank = shows_blank(cell.ch);
   look.blink = (cell.attr & 0x80) != 0 && !caps_.blink.empty();
   switch (caps_.colours) {
     case TerminalCaps::Colours::Sixteen:

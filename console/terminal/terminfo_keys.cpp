@@ -55,10 +55,10 @@ constexpr std::pair<const char*, Key> kModifiedKeys[] = {
 // and Alt-Shift, twelve each. The VT220, rxvt and the Linux console have F11 and F12
 // on Shift-F1 and F2, so their F13 is Shift-F3, and Ctrl begins at F23.
 std::optional<std::pair<Key, int>> function_key(int n, bool vt220) {
-  const auto f = [](int i) { return static_cast<Key>(static_cast<int>(Key::F1) + i - 1); };
+  const auto f = [](int i) { return kFunctionKeys[static_cast<std::size_t>(i - 1)]; };
   if (n <= 12) return std::pair{f(n), 0};
   if (vt220) {
-    if (n <= 22) return std::pair{f(n - 10), kShift};
+    if (n <= 22) return std::pair{vt220_shifted_key(n), kShift};
     if (n <= 34) return std::pair{f(n - 22), kCtrl};
     if (n <= 44) return std::pair{f(n - 32), kCtrl | kShift};
     return std::nullopt;

@@ -51,7 +51,7 @@ std::optional<KeyContext> deserialized(const std::string& in) {
     i += 2;
     if (i + n + 2 > in.size()) return std::nullopt;
     const int key = static_cast<unsigned char>(in[i + n]);
-    if (key > static_cast<int>(Key::Enter)) return std::nullopt;
+    if (key >= static_cast<int>(console::kKeyCount)) return std::nullopt;
     context.strings.push_back({in.substr(i, n), static_cast<Key>(key), static_cast<unsigned char>(in[i + n + 1])});
     i += n + 2;
   }

@@ -13,7 +13,7 @@ std::size_t digits(int n) {
   return count;
 }
 
-using console::is_blank;
+using console::shows_blank;
 
 int fg_of(const console::Cell& c) { return c.attr & 0x0F; }
 int bg_of(const console::Cell& c) { return (c.attr >> 4) & 7; }
@@ -75,7 +75,7 @@ Display::Display(const console::ColourStrings& colours, int columns, int rows) :
 std::size_t cursor_move_bytes(int column, int row) { return 4 + digits(row) + digits(column); }
 
 std::size_t colour_change_bytes(Pen& pen, const console::Cell& cell, const Display& display) {
-  const bool blank = is_blank(cell.ch);
+  const bool blank = shows_blank(cell.ch);
   const bool fg = !blank && pen.fg != fg_of(cell);
   const bool bg = pen.bg != bg_of(cell);
   const int blink = blank || pen.blink == blink_of(cell) ? 0 : blink_of(cell) ? 1 : -1;
@@ -86,7 +86,7 @@ std::size_t colour_change_bytes(Pen& pen, const console::Cell& cell, const Displ
 }
 
 bool looks_different(const console::Cell& a, const console::Cell& b) {
-  if (is_blank(a.ch) && is_blank(b.ch)) return bg_of(a) != bg_of(b);
+  if (shows_blank(a.ch) && shows_blank(b.ch)) return bg_of(a) != bg_of(b);
   return !(a == b);
 }
 

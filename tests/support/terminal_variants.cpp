@@ -83,7 +83,7 @@ std::string difference(const Variant& v, const vt::Shown& terminal, const consol
     return "cursor at " + std::to_string(terminal.cursor_column) + "," + std::to_string(terminal.cursor_row) +
            ", should be at " + std::to_string(column + terminal.left()) + "," + std::to_string(row + terminal.top());
   const console::Cell& want = screen.cell(column, row);
-  if (console::is_blank(want.ch) && !terminal.monochrome &&
+  if (console::shows_blank(want.ch) && !terminal.monochrome &&
       !(v.last_cell_unwritable && column == kColumns && row == kRows)) {
     const vt::Cell& got = terminal.cell(column + terminal.left(), row + terminal.top());
     int fg = got.fg < 0 ? 7 : got.fg;

@@ -67,7 +67,7 @@ std::vector<int> split(const std::string& params) {
 // Empty when `got` shows the PC cell `want`, else what it shows and should.
 std::string cell_difference(const console::Cell& want, const Cell& got, bool monochrome) {
   const char32_t want_ch = console::kCp866[want.ch];
-  const bool blank = console::is_blank(want.ch);
+  const bool blank = console::shows_blank(want.ch);
   const bool same_ch = blank ? console::is_blank_glyph(got.ch) : got.ch == want_ch;
   const bool blink = (want.attr & 0x80) != 0;
   std::string shows, should;
