@@ -484,15 +484,23 @@ TEST(Terminal, AFailedWaitOrReadEndsTheProgramWithItsCause) {
 // Keys typed while the program cannot take them are kept up to the buffer's size;
 // past it they are dropped with one bell a batch, and the interrupt still gets in.
 TEST(Terminal, AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt) {
-  PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
+  int typed[2];
+  ASSERT_EQ(::pipe(typed), 0);
+  PtyRun run([typed](console::Backend& b, const console::Screen& s, int report) {
     say(report, "ready");
-    b.pause(s, 500);
+    // Pauses until all is typed however slowly the machine types it, then one
+    // more for what the terminal still holds.
+    for (pollfd done{typed[0], POLLIN, 0}; ::poll(&done, 1, 0) == 0;) b.pause(s, 50);
+    b.pause(s, 100);
     int keys = 0;
     while (b.read_key(s) != 3) ++keys;
     say(report, "keys " + std::to_string(keys));
   });
   ASSERT_EQ(run.next_line(), "ready");
   run.type_all(std::string(20000, 'a') + "\x03");
+  ASSERT_EQ(::write(typed[1], "t", 1), 1);
+  ::close(typed[0]);
+  ::close(typed[1]);
   EXPECT_EQ(run.next_line(), "keys 4095") << "the buffer's 4096 keys, the last of them the interrupt";
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);

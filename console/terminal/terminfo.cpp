@@ -22,12 +22,7 @@ namespace {
 constexpr std::size_t kLongestName = 255;
 // Of a TERM too long to be one, a message shows only the start.
 constexpr std::size_t kNameShown = 64;
-const char* raw_capability(const char* name) {
-  // tigetstr is declared taking a plain char* in older headers.
-  const char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
-  return s;
-}
+const char* raw_capability(const char* name) { return string_capability(name); }
 
 std::string capability(const char* name) {
   const char* s = raw_capability(name);
@@ -108,6 +103,14 @@ std::string printable(std::string_view text) {
     }
   }
   return out;
+}
+
+const char* string_capability(const char* name, bool* standard) {
+  // tigetstr is declared taking a plain char* in older headers.
+  const char* s = tigetstr(const_cast<char*>(name));
+  const bool unknown = s == reinterpret_cast<const char*>(-1);
+  if (standard) *standard = !unknown;
+  return unknown ? nullptr : s;
 }
 
 void unload_terminal() {

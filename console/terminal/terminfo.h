@@ -44,6 +44,10 @@ struct ColourEnvironment {
 
 void unload_terminal();
 
+// A string of the loaded description as libtinfo holds it: null when absent or
+// cancelled. `standard`, when given, says whether the name is a standard one.
+const char* string_capability(const char* name, bool* standard = nullptr);
+
 // What the renderer needs, from the description ncurses has loaded for the current
 // terminal; `glyphs` are the bytes that show each CP866 byte there. A string that
 // cannot be used safely is taken as absent.

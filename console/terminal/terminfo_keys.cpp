@@ -17,14 +17,13 @@ namespace {
 // A standard name as libtinfo has it; any other, as ncurses would look it up among
 // the extended ones: the first of that name.
 std::string key_string(const std::string& name, const terminfo_file::Description* extended) {
-  // tigetstr is declared taking a plain char* in older headers.
-  const char* s = tigetstr(const_cast<char*>(name.c_str()));
-  if (s == reinterpret_cast<const char*>(-1) && extended != nullptr) {
+  bool standard = false;
+  const char* s = string_capability(name.c_str(), &standard);
+  if (!standard && extended != nullptr) {
     for (const auto& [n, value] : extended->strings)
       if (n == name) return value;
   }
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return s ? s : "";
 }
 
 static_assert(terminfo_file::kBooleans == BOOLCOUNT && terminfo_file::kNumbers == NUMCOUNT &&
