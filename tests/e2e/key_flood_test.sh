@@ -5,11 +5,11 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 now_ms() { date +%s%3N; }
-# Under the sanitizers the program takes keys several times slower: the paste
-# into the animation is then still being read at the prompt.
-bound_ms=1000
-if grep -q __asan_init "$PROG"; then bound_ms=4000; fi
-head -c 4194304 /dev/zero | tr '\0' x > "$WORK/flood"
+# Under the sanitizers the program takes keys ten times slower: the paste into
+# the animation is then still being read at the prompt, so a quarter of it.
+bound_ms=1000 flood_bytes=4194304
+if grep -q __asan_init "$PROG"; then bound_ms=4000 flood_bytes=1048576; fi
+head -c "$flood_bytes" /dev/zero | tr '\0' x > "$WORK/flood"
 mkfifo "$WORK/silent"
 
 # The program starts only once $WORK/go appears, its standard input as $1 says.
