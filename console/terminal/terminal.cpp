@@ -28,13 +28,6 @@ bool is_controlling_terminal(int fd) {
   return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
-// Said when the terminal can never be the program's: `how` is started or continued.
-std::string orphaned(const char* how) {
-  return std::string(how) +
-         " in the background of a process group that no shell will bring to the foreground; "
-         "start it in the foreground";
-}
-
 // Start-up opens a few files of its own after the terminal (its description, the
 // pipes of the key reader and the signals): with none left, say so, rather than
 // let each of them fail as something else.
@@ -52,23 +45,17 @@ bool descriptors_left(int fd, std::string& error) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps,
-                                 KeyContext keys, bool ask_colours)
-    : tty_(std::move(tty)),
-      strings_(std::move(strings)),
+TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys,
+                                 bool ask_colours)
+    : session_(std::move(session)),
       keys_(std::move(keys)),
       renderer_(std::move(caps)),
+      // The questions go with the first picture and never hold it up: the answers
+      // are taken whenever they come, between keys.
+      enter_(session_->start_bytes(ask_colours)),
       may_recolour_(ask_colours) {
-  // The questions go with the first picture and never hold it up: the answers are
-  // taken whenever they come, between keys.
-  using namespace keyboard_modes;
-  enter_ = strings_.enter;
-  enter_ += kOn;
-  enter_ += kAskKitty;
-  if (ask_colours) enter_ += kAskColours;
-  enter_ += kAskAttributes;
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
-  const cc_t intr = tty_->user_modes().c_cc[VINTR];
+  const cc_t intr = session_->tty().user_modes().c_cc[VINTR];
   interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
   query_size();
 }
@@ -79,18 +66,19 @@ int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXE
 void TerminalBackend::close_device(int fd) { ::close(fd); }
 
 void TerminalBackend::query_size() {
-  tty_->size(rows_, columns_, strings_.height, strings_.width);
+  const TerminalStrings& strings = session_->strings();
+  session_->tty().size(rows_, columns_, strings.height, strings.width);
   renderer_.resize(columns_, rows_);
 }
 
 // A terminal that vanished is noticed at the next wait.
 void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
-    write_fully(tty_->fd(), enter_ + bytes);
+    write_fully(fd(), enter_ + bytes);
     enter_.clear();
     return;
   }
-  write_fully(tty_->fd(), bytes);
+  write_fully(fd(), bytes);
 }
 
 void TerminalBackend::draw(const Screen& screen) {
@@ -124,14 +112,8 @@ void TerminalBackend::draw_notice() {
 }
 
 void TerminalBackend::resume() {
-  // Continued, perhaps in the background, perhaps with the shell's modes set
-  // meanwhile: nothing is painted until the terminal is the program's again.
-  if (!tty_->wait_for_foreground(signals::pipe_fd())) signals::end_with_error(orphaned("continued"));
-  signals::arm();
-  tty_->enter_program_modes();
-  enter_ = strings_.enter;
-  enter_ += keyboard_modes::kOn;
-  if (kitty_) enter_ += keyboard_modes::kKittyPush;
+  if (!session_->resume()) signals::end_with_error(orphaned("continued"));
+  enter_ = session_->resume_bytes();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -192,32 +174,15 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   // many descriptions say ^H where the emulator sends DEL.
   const unsigned char erase = tty->user_modes().c_cc[VERASE];
   if (erase == 0x08 || erase == 0x7F) keys.backspace = erase;
-  // A background job must not paint over the shell that owns the terminal.
-  if (!tty->wait_for_foreground(-1)) {
-    error = orphaned("started");
-    unload_terminal();
-    return nullptr;
-  }
   // More colours are asked for only of xterm, whose XTGETTCAP they are: elsewhere a
   // DCS string may be shown as text (the Linux console's).
   const bool ask_colours = caps.palette && term.starts_with("xterm");
-  const std::string leave = std::string(keyboard_modes::kOff) + strings.leave;
-  if (!signals::install(tty->fd(), tty->user_modes(), leave, std::string(keyboard_modes::kKittyPop) + leave)) {
-    error = std::string("cannot take over the terminal: ") + std::strerror(errno);
-    unload_terminal();
+  auto session = std::make_unique<TerminalSession>(std::move(tty), std::move(strings));
+  if (!session->error().empty()) {
+    error = session->error();
     return nullptr;
   }
-  signals::arm();
-  // The terminal may have gone since it was opened: then nothing of it is kept.
-  if (!tty->enter_program_modes()) {
-    error = std::string("the terminal went away (") + std::strerror(errno) + ")";
-    signals::restore();
-    signals::uninstall();
-    unload_terminal();
-    return nullptr;
-  }
-  return std::make_unique<TerminalBackend>(std::move(tty), std::move(strings), std::move(caps), std::move(keys),
-                                           ask_colours);
+  return std::make_unique<TerminalBackend>(std::move(session), std::move(caps), std::move(keys), ask_colours);
 }
 
 }  // namespace console

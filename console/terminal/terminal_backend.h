@@ -12,37 +12,16 @@
 #include "console/backend.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/renderer.h"
+#include "console/terminal/session.h"
 #include "console/terminal/signals.h"
-#include "console/terminal/terminfo.h"
-#include "console/terminal/tty.h"
 #include "console/terminal/type_ahead.h"
 
 namespace console {
 
-// The signal handlers, and the terminal given back when they go.
-struct CaughtSignals {
-  CaughtSignals() = default;
-  CaughtSignals(const CaughtSignals&) = delete;
-  CaughtSignals& operator=(const CaughtSignals&) = delete;
-  ~CaughtSignals() {
-    signals::restore();
-    signals::uninstall();
-  }
-};
-
-// The description setupterm loaded, for as long as the backend lives.
-struct LoadedDescription {
-  LoadedDescription() = default;
-  LoadedDescription(const LoadedDescription&) = delete;
-  LoadedDescription& operator=(const LoadedDescription&) = delete;
-  ~LoadedDescription() { unload_terminal(); }
-};
-
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<Tty> tty, TerminalStrings strings, TerminalCaps caps, KeyContext keys,
-                  bool ask_colours);
+  TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys, bool ask_colours);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -90,15 +69,12 @@ class TerminalBackend final : public Backend {
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
+  int fd() const { return session_->tty().fd(); }
 
-  std::unique_ptr<Tty> tty_;
-  LoadedDescription description_;
-  TerminalStrings strings_;
+  // First, so that it goes last: it gives the terminal back.
+  std::unique_ptr<TerminalSession> session_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
-  // Declared after what it needs and before the signals, which give the terminal
-  // back when they go.
   Renderer renderer_;
-  CaughtSignals signals_;
   std::string enter_;  // what takes the terminal over, sent before the next picture
   bool notice_shown_ = false;
   int rows_ = 0, columns_ = 0;
@@ -111,10 +87,9 @@ class TerminalBackend final : public Backend {
   long long partial_since_ns_ = 0;
   KeyState key_state_;     // what the decoder was in the middle of
   int partial_wait_ms_ = -1;  // how long partial_ (or key_state_) may wait for more; -1: no end
-  // The start-up questions: asked until the device attributes answer, the kitty
-  // protocol's mode pushed once it answered, more colours taken once.
+  // The start-up questions: asked until the device attributes answer, more colours
+  // taken once.
   bool asking_ = true;
-  bool kitty_ = false;
   bool may_recolour_ = false;
   std::array<std::optional<DecodedKey>, 256> single_bytes_;  // what each byte alone makes
   TypeAhead queued_;

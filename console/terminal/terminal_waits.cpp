@@ -74,7 +74,7 @@ std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
     queue_key(typed, dropped);
   }
   partial_.erase(0, used);
-  if (dropped) write_fully(tty_->fd(), "\a");  // one bell for the batch
+  if (dropped) write_fully(fd(), "\a");  // one bell for the batch
   return used;
 }
 
@@ -116,11 +116,9 @@ void TerminalBackend::take_reply(const Reply& reply) {
   if (!asking_) return;
   switch (reply.kind) {
     case Reply::Kind::KeyboardFlags:
-      if (kitty_) break;
-      kitty_ = true;
+      if (session_->kitty()) break;
       keys_.kitty = true;
-      signals::use_kitty_leave(true);
-      write_fully(tty_->fd(), keyboard_modes::kKittyPush);
+      write_fully(fd(), session_->push_kitty());
       break;
     case Reply::Kind::Capability:
       if (reply.value == 1 && reply.name == "colors" && std::atoi(reply.text.c_str()) >= 256) take_256_colours();
@@ -141,8 +139,8 @@ void TerminalBackend::interrupt() {
   // flushed and SIGINT to the foreground job, where each process's disposition
   // decides, this one's too.
   drop_typed();
-  ::tcflush(tty_->fd(), TCIFLUSH);
-  pid_t group = ::tcgetpgrp(tty_->fd());
+  ::tcflush(fd(), TCIFLUSH);
+  pid_t group = ::tcgetpgrp(fd());
   if (group <= 0) group = ::getpgrp();
   if (::killpg(group, SIGINT) != 0) ::raise(SIGINT);
 }
@@ -151,7 +149,7 @@ void TerminalBackend::take_typed(short revents, bool interrupts) {
   if ((revents & POLLNVAL) != 0) fail("reading the terminal", EBADF);
   if ((revents & POLLIN) == 0) signals::end_by(SIGHUP);  // hung up or gone
   char buffer[4096];
-  const ssize_t got = ::read(tty_->fd(), buffer, sizeof buffer);
+  const ssize_t got = ::read(fd(), buffer, sizeof buffer);
   if (got < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     if (errno == EIO) signals::end_by(SIGHUP);
@@ -178,7 +176,7 @@ TerminalBackend::Wait TerminalBackend::wait(const Screen& screen, long long due_
     if (left <= 0) return Wait::Timeout;
     rest = {static_cast<time_t>(left / 1000000000LL), static_cast<long>(left % 1000000000LL)};
   }
-  pollfd fds[3] = {{signals::pipe_fd(), POLLIN, 0}, {tty_->fd(), POLLIN, 0}, {stream_fd, stream_events, 0}};
+  pollfd fds[3] = {{signals::pipe_fd(), POLLIN, 0}, {fd(), POLLIN, 0}, {stream_fd, stream_events, 0}};
   const int n = ::ppoll(fds, stream_fd >= 0 ? 3 : 2, due_ns != 0 ? &rest : nullptr, nullptr);
   if (n == 0) return Wait::Timeout;
   if (n < 0) {
