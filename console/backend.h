@@ -1,6 +1,12 @@
 // What the console operations need from the world: a place to show the screen,
 // keys, standard input and output, and the console device. The terminal and the
 // headless test backend implement it; the program never sees which one runs.
+//
+// Failures, in the whole console layer, come in two kinds. What the program runs on
+// after (a standard stream that fails) is an errno value, 0 for none, as the C
+// library gives it: the session keeps the first of each stream and names it at the
+// end. What stops the start (no terminal, an unknown one) is one line for the user
+// in `std::string& error`, beside a false or an empty result.
 #pragma once
 
 #include <cstddef>
