@@ -1,5 +1,7 @@
 #include "console/terminal/claim.h"
 
+#include "console/terminal/process.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace console {
 
@@ -55,13 +56,8 @@ bool terminal_device(int tty_fd, unsigned long long& device) {
 }
 
 bool is_stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  // The state follows the command name, which is in brackets and may hold blanks.
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         (line[close + 2] == 'T' || line[close + 2] == 't');
+  const std::string status = process_status(pid);
+  return status.size() > 1 && (status[1] == 'T' || status[1] == 't');
 }
 
 std::string in_use_by(pid_t pid) {

@@ -1,5 +1,7 @@
 #include "console/terminal/tty.h"
 
+#include "console/terminal/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace console {
@@ -36,12 +37,9 @@ bool ignored(int sig) {
 }
 
 pid_t parent_of(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // The parent follows the state, after the command name in brackets.
-  const std::size_t close = line.rfind(')');
-  return close == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + close + 4));
+  // " S PPID ...": the parent follows the state.
+  const std::string status = process_status(pid);
+  return status.size() > 3 ? static_cast<pid_t>(std::atol(status.c_str() + 3)) : -1;
 }
 
 // Whether no shell can bring the program's group to the foreground: no process of
