@@ -144,7 +144,7 @@ start_xterm() {  # COLSxROWS [NAME=value...]
 
 # Like start_xterm, in kitty with its default configuration (software GL, for
 # Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
-# from its remote control; its cells are not measured.
+# from its remote control (kitty_text.pl); its cells are not measured.
 start_kitty() {  # COLSxROWS [NAME=value...]
   local geometry=$1
   shift
@@ -153,6 +153,8 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
+  # Its remote control wants the version of the kitty it talks to.
+  KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
   write_run_script
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
@@ -284,7 +286,7 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 screen_text() {  # [attributes]
   program_running && wait_idle
   if [ "$KIND" = kitty ]; then
-    kitty @ --to "unix:$WORK/kitty.sock" get-text ${1:+--ansi}
+    perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" "$KITTY_VERSION" ${1:+ansi}
     return
   fi
   rm -f "$WORK/print"
