@@ -84,6 +84,8 @@ XTERM_QUERIES=${XTERM_QUERIES:-'\033[?1036$p\033[?4m\033[?1$p\033[?25$p\033[?104
 # notes the window ($WID) and the tty, asks the modes (modes.before), runs the program
 # (its pid in $WORK/pid, its status in $WORK/status), asks the modes again
 # (modes.after) and then waits, so that the screen it left can be looked at.
+# With AFTER_PROGRAM set, that shell command runs between the program's end and
+# the second asking.
 # With XTERM_TN set, xterm is started with -tn (TERM) of that name; otherwise it
 # sets its stock TERM (xterm). XTERM_OPTIONS: more xterm options, as words.
 # What xterm was sent is logged in $WORK/xterm.log (-l -lf). The rest of the
@@ -106,6 +108,7 @@ ask_modes modes.before
 printf 'marker-before-start\n'
 env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
 echo $? > status.part
+[ -z "$AFTER_PROGRAM" ] || sh -c "$AFTER_PROGRAM"
 ask_modes modes.after
 mv status.part status
 exec sleep 600
@@ -128,7 +131,7 @@ start_xterm() {  # COLSxROWS [NAME=value...]
   # shellcheck disable=SC2206  # the options are words
   options+=(${XTERM_OPTIONS:-})
   # xterm takes variables named XTERM_ out of its children's environment.
-  env PROG="$PROG" QUERIES="$XTERM_QUERIES" \
+  env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" \
     xterm "${options[@]}" -e bash --norc --noprofile -c \
     'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
     "$WORK" "$@" > "$WORK/xterm.err" 2>&1 &
@@ -141,7 +144,7 @@ start_xterm() {  # COLSxROWS [NAME=value...]
 
 # Like start_xterm, in kitty with its default configuration (software GL, for
 # Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
-# from its remote control; its cells are not measured.
+# from its remote control (kitty_text.pl); its cells are not measured.
 start_kitty() {  # COLSxROWS [NAME=value...]
   local geometry=$1
   shift
@@ -150,8 +153,10 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
+  # Its remote control wants the version of the kitty it talks to.
+  KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
   write_run_script
-  env PROG="$PROG" QUERIES="$XTERM_QUERIES" LIBGL_ALWAYS_SOFTWARE=1 \
+  env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
     bash --norc --noprofile -c \
@@ -281,7 +286,7 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 screen_text() {  # [attributes]
   program_running && wait_idle
   if [ "$KIND" = kitty ]; then
-    kitty @ --to "unix:$WORK/kitty.sock" get-text ${1:+--ansi}
+    perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" "$KITTY_VERSION" ${1:+ansi}
     return
   fi
   rm -f "$WORK/print"

@@ -1,0 +1,75 @@
+# The chords a PC keyboard has and a plain terminal does not send apart, typed in
+# the encryption stage; source after lib.sh.
+source "$HERE/../e2e/dialog_lib.sh"
+
+# Each chord as xdotool names it, and the codes a PC gives for it: an extended
+# key is 0 and its scan code.
+CHORDS=(
+  "alt+a|0 30"
+  "alt+1|0 120"
+  "alt+bracketleft|0 26"
+  "ctrl+Return|10"
+  "ctrl+Tab|0 148"
+  "shift+Tab|0 15"
+  "ctrl+BackSpace|127"
+)
+
+# From the first prompt: 3 and 11, the key line, a key; ends at the encryption
+# prompt (n = 33, e = 7: every cipher number fits the numbers' row).
+to_encryption() {
+  type_text 3
+  keys Return
+  wait_text 'Vvedite vtoroe chislo:'
+  type_text 11
+  keys Return
+  wait_text 'n=33, d=3, e=7'
+  keys space
+  wait_text 'Vvodite vash text dla shifrovaniya:'
+}
+
+# True when the numbers' row (row 11 of the screen) reads $1 after its indent.
+numbers_are() { [ "$(numbers_row)" = "$1" ]; }
+numbers_row() { row 11 | sed 's/^ *//; s/ *$//'; }
+
+# Types each chord but those named in $@ (xdotool names) and checks, one chord at
+# a time, that the numbers' row grows by the cipher numbers of its codes.
+type_chords() {  # what [left-out chord...]
+  local what=$1 chord name codes code expected="" deadline
+  shift
+  for chord in "${CHORDS[@]}"; do
+    name=${chord%%|*} codes=${chord#*|}
+    if [[ " $* " == *" $name "* ]]; then continue; fi
+    keys "$name"
+    for code in $codes; do expected+="$(cipher 7 33 "$code") "; done
+    deadline=$((SECONDS + 5))
+    until numbers_are "${expected% }"; do
+      [ "$SECONDS" -lt "$deadline" ] ||
+        fail "$what: $name must give $codes, so [${expected% }]; the row reads [$(numbers_row)]"
+      sleep 0.05
+    done
+  done
+  pass "$what: every chord gives its PC codes"
+}
+
+# The modes named, as the terminal answered before the program and after it.
+expect_modes_back() {  # what mode...
+  local what=$1 mode before after
+  shift
+  for mode in "$@"; do
+    before=$(mode_reply before "$mode") after=$(mode_reply after "$mode")
+    [ -n "$before" ] || fail "$what: the terminal did not answer for $mode"
+    expect_eq "$what: $mode after the end" "$before" "$after"
+  done
+  pass "$what: $* as they were"
+}
+
+# From the encryption stage: Esc ends the dialog, a key on the backdrop, then
+# Left to the exit item (the menu reopens on the data item) and Enter.
+leave_by_exit() {
+  keys Escape
+  wait_text 'Нажмите'
+  keys x
+  wait_text '< Enter >'
+  keys Left Return
+  expect_eq "status after the exit item" 0 "$(wait_exit)"
+}
