@@ -91,7 +91,14 @@ class TerminalBackend final : public Backend {
   // taken once.
   bool asking_ = true;
   bool may_recolour_ = false;
-  std::array<std::optional<DecodedKey>, 256> single_bytes_;  // what each byte alone makes
+  // What each byte alone makes, once asked: a key or nothing whatever follows, or
+  // (Unknown left) the start of more. Small, as it is filled at the start.
+  struct SingleByte {
+    enum class Is : unsigned char { Unknown, Asked, Key, Nothing } is = Is::Unknown;
+    bool extended = false;
+    unsigned char code = 0;
+  };
+  std::array<SingleByte, 256> single_bytes_{};
   TypeAhead queued_;
   std::size_t interrupts_queued_ = 0;
   int interrupt_code_ = 3;  // the key the tty's interrupt character makes; -1: none

@@ -36,9 +36,22 @@ constexpr std::size_t kLongestPartial = 256;
 // the description's strings for each byte.
 DecodedKey TerminalBackend::decode(std::span<const unsigned char> bytes, bool at_end) {
   if (!bytes.empty() && key_state_ == KeyState{}) {
-    std::optional<DecodedKey>& alone = single_bytes_[bytes[0]];
-    if (!alone) alone = decode_key(bytes.first(1), false, keys_);
-    if (alone->status != Decode::NeedMore && alone->length == 1) return *alone;
+    using Is = SingleByte::Is;
+    SingleByte& alone = single_bytes_[bytes[0]];
+    if (alone.is == Is::Unknown) {
+      const DecodedKey key = decode_key(bytes.first(1), false, keys_);
+      const bool whole = key.length == 1 && (key.status == Decode::Key || key.status == Decode::Skip);
+      alone = {whole ? (key.status == Decode::Key ? Is::Key : Is::Nothing) : Is::Asked, key.extended,
+               static_cast<unsigned char>(key.code)};
+    }
+    if (alone.is == Is::Key || alone.is == Is::Nothing) {
+      DecodedKey key;
+      key.status = alone.is == Is::Key ? Decode::Key : Decode::Skip;
+      key.length = 1;
+      key.extended = alone.extended;
+      key.code = alone.code;
+      return key;
+    }
   }
   return decode_key(bytes, at_end, keys_, key_state_);
 }
@@ -66,7 +79,7 @@ std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
     used += std::max<std::size_t>(key.length, 1);
     if (key.status == Decode::Reply) take_reply(key.reply);
     if (key.status != Decode::Key) continue;
-    const TypedKey typed{key.code, key.extended};
+    const TypedKey typed{static_cast<unsigned char>(key.code), key.extended};
     if (interrupts && is_interrupt(typed)) {
       interrupt();  // returns only where SIGINT is ignored; what was typed is flushed
       return used;

@@ -6,8 +6,9 @@
 
 namespace console {
 
+// Small, so that the buffer costs few pages of memory.
 struct TypedKey {
-  int code = 0;
+  unsigned char code = 0;
   bool extended = false;  // getch gives 0, then `code` as the scan code
 };
 
