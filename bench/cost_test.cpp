@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/reference_colours.h"
 #include "bench/screen_costs.h"
 #include "bench/tour_script.h"
+#include "console/colours.h"
 #include "console/cp866.h"
 
 namespace {
@@ -148,6 +150,13 @@ TEST(Cost, ALargerTerminalMovesIntoTheMiddleAndPaysTheBorderOnce) {
   const Screen later = with_text(5, 5, "x");
   EXPECT_EQ(vt::lower_bound(&blank, later, small_pen), 6u + 5u + 1u);
   EXPECT_EQ(vt::lower_bound(&blank, later, large_pen, large), 7u + 5u + 1u);
+}
+
+TEST(Reference, DrawsThe256ColoursTheProgramPicks) {
+  // Curses numbers its colours the ANSI way: red and blue swapped from the PC's.
+  constexpr int kPcOfCurses[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int curses = 0; curses < 8; ++curses)
+    EXPECT_EQ(kReference256[curses], console::nearest_256(kPcOfCurses[curses])) << "curses colour " << curses;
 }
 
 TEST(TourScreens, MenuTourCostsWhatItsScreensNeed) {

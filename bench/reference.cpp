@@ -5,11 +5,17 @@
 
 #include <clocale>
 
+#include "bench/reference_colours.h"
+
 namespace {
 
 enum Pair : short { kChosen = 1, kItem, kBlocks, kBlocksOnGreen, kShade, kStatus };
 
 const wchar_t* const kItems[4] = {L"  Данные  ", L"  Запуск  ", L"  О программе  ", L"  Выход  "};
+
+// A curses colour as the program draws it on this terminal: with 256 colours, as
+// the same entry of 16-255; with fewer, as the palette's own.
+short colour(short curses) { return COLORS >= 256 ? kReference256[curses] : curses; }
 
 void put(int row, int column, const wchar_t* text, short pair) {
   attrset(COLOR_PAIR(pair));
@@ -49,15 +55,13 @@ int main() {
   curs_set(0);
   start_color();
   // The colours the program draws on the same TERM, pair by pair, so that the two
-  // send like for like. When the program draws in 256-colour numbers, these become
-  // the same numbers (init_pair takes them where COLORS is 256); the tour checks
-  // the colours of every cell either way.
-  init_pair(kChosen, COLOR_BLACK, COLOR_GREEN);
-  init_pair(kItem, COLOR_BLACK, COLOR_WHITE);
-  init_pair(kBlocks, COLOR_WHITE, COLOR_WHITE);
-  init_pair(kBlocksOnGreen, COLOR_WHITE, COLOR_GREEN);
-  init_pair(kShade, COLOR_BLUE, COLOR_WHITE);
-  init_pair(kStatus, COLOR_RED, COLOR_WHITE);
+  // send like for like; the tour checks the colours of every cell either way.
+  init_pair(kChosen, colour(COLOR_BLACK), colour(COLOR_GREEN));
+  init_pair(kItem, colour(COLOR_BLACK), colour(COLOR_WHITE));
+  init_pair(kBlocks, colour(COLOR_WHITE), colour(COLOR_WHITE));
+  init_pair(kBlocksOnGreen, colour(COLOR_WHITE), colour(COLOR_GREEN));
+  init_pair(kShade, colour(COLOR_BLUE), colour(COLOR_WHITE));
+  init_pair(kStatus, colour(COLOR_RED), colour(COLOR_WHITE));
 
   int chosen = 0;
   draw_backdrop();

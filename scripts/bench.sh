@@ -3,6 +3,7 @@
 # the full tour against the program, and the menu tour against the program and the
 # minimal ncursesw reference in turn, play by play, with the ratios of their figures.
 #   scripts/bench.sh [--beside COMMIT] [tour arguments, e.g. --plays 5]
+# JOBS=N builds with N jobs (all processors by default).
 # --beside builds COMMIT of this repository the same way (in build/beside/) and plays
 # its full tour in turn with the program's, to compare a change with what it changed.
 set -euo pipefail
@@ -15,13 +16,13 @@ if [[ ${1:-} == --beside ]]; then
 fi
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
 cmake -S . -B build "${configure[@]}" -DVEMOLARINTA_BENCH=ON >/dev/null
-cmake --build build --target vemolarinta tour reference -j "$(nproc)" >/dev/null
+cmake --build build --target vemolarinta tour reference -j "${JOBS:-$(nproc)}" >/dev/null
 others=()
 if [[ -n $beside ]]; then
   rm -rf build/beside && mkdir -p build/beside/source
   git archive "$beside" | tar -x -C build/beside/source
   cmake -S build/beside/source -B build/beside/build "${configure[@]}" >/dev/null
-  cmake --build build/beside/build --target vemolarinta -j "$(nproc)" >/dev/null
+  cmake --build build/beside/build --target vemolarinta -j "${JOBS:-$(nproc)}" >/dev/null
   cp build/beside/build/vemolarinta "build/beside/vemolarinta-$beside"
   others=("build/beside/vemolarinta-$beside")
 fi
