@@ -5,7 +5,7 @@
 #include "bench/reference_colours.h"
 #include "bench/screen_costs.h"
 #include "bench/tour_script.h"
-#include "console/colours.h"
+#include "console/terminal/colours.h"
 #include "console/cp866.h"
 
 namespace {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kCubeLevels[] = {0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
 
-int squared_distance(Rgb a, Rgb b) {
+constexpr int squared_distance(Rgb a, Rgb b) {
   const int r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b;
   return r * r + g * g + bl * bl;
 }
@@ -22,7 +22,7 @@ std::string sgr(const char* lead, Rgb c) {
 
 }  // namespace
 
-Rgb rgb_of_256(int index) {
+constexpr Rgb rgb_of_256_at(int index) {
   if (index < 16) {
     // The ANSI order (IBGR) of the low entries is the PC's with red and blue swapped.
     const int pc = (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
@@ -36,15 +36,28 @@ Rgb rgb_of_256(int index) {
   return {gray, gray, gray};
 }
 
-int nearest_256(int pc) {
-  const Rgb want = kVgaPalette[static_cast<std::size_t>(pc & 15)];
-  int best = 16, best_distance = std::numeric_limits<int>::max();
-  for (int i = 16; i < 256; ++i) {
-    const int d = squared_distance(want, rgb_of_256(i));
-    if (d < best_distance) best = i, best_distance = d;
+Rgb rgb_of_256(int index) { return rgb_of_256_at(index); }
+
+namespace {
+
+// Searched once, when the program is built.
+constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (int pc = 0; pc < 16; ++pc) {
+    const Rgb want = kVgaPalette[static_cast<std::size_t>(pc)];
+    int best = 16, best_distance = std::numeric_limits<int>::max();
+    for (int i = 16; i < 256; ++i) {
+      const int d = squared_distance(want, rgb_of_256_at(i));
+      if (d < best_distance) best = i, best_distance = d;
+    }
+    nearest[static_cast<std::size_t>(pc)] = best;
   }
-  return best;
-}
+  return nearest;
+}();
+
+}  // namespace
+
+int nearest_256(int pc) { return kNearest256[static_cast<std::size_t>(pc & 15)]; }
 
 int nearest_pc(Rgb rgb) {
   int best = 0, best_distance = std::numeric_limits<int>::max();

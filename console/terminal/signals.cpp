@@ -99,29 +99,29 @@ bool install(int tty_fd, const termios& modes, std::string leave_bytes, std::str
   if (!exit_hook) exit_hook = std::atexit(restore_at_exit) == 0;
   list_ending_signals();
 
+  // Each handler is set with one call, and the caller's ignoring put back where it
+  // was: a signal the caller ignores (nohup, a background job) stays ignored. All
+  // wait meanwhile, and one that came is dropped as the ignoring is put back.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  const auto catch_unless_ignored = [](int sig, const struct sigaction& action, bool keep_ignored) {
+    struct sigaction old {};
+    if (sigaction(sig, &action, &old) == 0 && keep_ignored && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+  };
   struct sigaction action {};
   // Every other signal waits while the terminal is given back.
   sigfillset(&action.sa_mask);
   action.sa_handler = on_ending_signal;
   action.sa_flags = SA_RESETHAND;
-  for (int i = 0; i < ending_count; ++i) {
-    const int sig = ending_list[i];
-    // A signal the caller ignores (nohup, a background job) stays ignored.
-    struct sigaction current {};
-    if (sigaction(sig, nullptr, &current) != 0) continue;
-    if (current.sa_handler == SIG_IGN && !is_fault(sig)) continue;
-    sigaction(sig, &action, nullptr);
-  }
+  for (int i = 0; i < ending_count; ++i) catch_unless_ignored(ending_list[i], action, !is_fault(ending_list[i]));
   action.sa_handler = on_loop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int sig : kLoopSignals) {
-    // A stop the caller ignores stays ignored too; a resize or a continue neither
-    // ends nor stops the program, so those are always caught.
-    struct sigaction current {};
-    if (sig == SIGTSTP && sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &action, nullptr);
-  }
+  // A stop the caller ignores stays ignored too; a resize or a continue neither
+  // ends nor stops the program, so those are always caught.
+  for (int sig : kLoopSignals) catch_unless_ignored(sig, action, sig == SIGTSTP);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 
