@@ -2,6 +2,7 @@
 # server, in one pane of 80x25, read back with capture-pane.
 # Usage from a test: source lib.sh "$prog" "$capture_cells"
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wait_file.sh"
 
 PROG=$(realpath "$1")
 CELLS=${2:+$(realpath "$2")}
@@ -220,14 +221,6 @@ expect_terminal_given_back() {
   expect_eq "alternate screen left" 0 "$(pane_flag alternate_on)"
   expect_eq "the user's screen back" "marker-before-start" "$(row 1)"
   if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
-}
-
-wait_file() {  # path [what to say when it does not come]
-  local deadline=$((SECONDS + 10))
-  while [ ! -f "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
-    sleep 0.02
-  done
 }
 
 # Polls until a pane format variable reads as given; bounded: 10 s.

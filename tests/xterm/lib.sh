@@ -6,6 +6,7 @@
 # A test that cannot run here (no Xvfb, xterm, xdotool or ImageMagick, or an X
 # server that will not start) ends with status 77, which ctest counts as skipped.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/wait_file.sh"
 
 SKIP=77
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -173,14 +174,6 @@ stop_xterm() {
   kill "$XTERM_PID" 2>/dev/null || true
   wait "$XTERM_PID" 2>/dev/null || true
   XTERM_PID=""
-}
-
-wait_file() {  # path [what to say when it does not come]
-  local deadline=$((SECONDS + 10))
-  while [ ! -f "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
-    sleep 0.02
-  done
 }
 
 # The cell size from the window's size and its geometry; the font is monospace.
