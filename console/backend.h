@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "console/screen.h"
@@ -44,6 +45,10 @@ class Backend {
   // A key for a line read, where the interrupt key ends the wait however many keys
   // were typed before it, as at a terminal's own line read.
   virtual int read_line_key(const Screen& screen) { return read_key(screen); }
+  // A failure the program cannot run on after ends it from inside the backend, with
+  // status 1: `flush` runs first, so that nothing written is lost. Empty: nothing.
+  virtual void on_failing_end(std::function<void()> flush) { (void)flush; }
+
   // The interrupt key was typed at a line read: do what the system does with it.
   // Returns only where the interrupt signal is ignored; the read then goes on.
   virtual void interrupt() = 0;

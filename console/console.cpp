@@ -23,7 +23,9 @@ struct State {
                                        return read_chunk(buf, n);
                                      })),
         output([this](std::string_view bytes) { note("standard output", backend.write_stdout(bytes)); }),
-        output_is_console(b.stdout_is_console()) {}
+        output_is_console(b.stdout_is_console()) {
+    b.on_failing_end([this] { output.flush(); });
+  }
 
   std::optional<std::string> typed_line() {
     for (;;) {
@@ -93,6 +95,7 @@ Session::~Session() { end(); }
 std::vector<std::string> Session::end() {
   if (!state) return {};
   state->output.flush();
+  state->backend.on_failing_end({});
   state->backend.present(state->screen);
   for (int fd : state->devices) state->backend.close_device(fd);
   std::vector<std::string> failures = std::move(state->failures);

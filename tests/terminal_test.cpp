@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/console.h"
 #include "console/screen.h"
 #include "console/terminal/terminal.h"
 #include "tests/support/vt.h"
@@ -479,6 +480,31 @@ TEST(Terminal, AFailedWaitOrReadEndsTheProgramWithItsCause) {
       EXPECT_LT(out.rfind("\x1b[?1049l"), said) << c.name << ": the screen given back first";
     }
   }
+}
+
+// What the program wrote to a redirected standard output before such a failure is
+// in the file: the block not yet full is written before the program ends.
+TEST(Terminal, AFailingEndLosesNothingWritten) {
+  char path[] = "/tmp/vemo-failing-end.XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  PtyRun run(
+      [](console::Backend& b, const console::Screen&, int report) {
+        console::Session session(b);
+        console::printf("n=143, d=7, e=103");  // short of the 512-byte block
+        limit_descriptors(1);
+        say(report, "waiting");
+        console::getch();
+        say(report, "returned");
+      },
+      25, 80, {}, [file] { ::dup2(file, 1); });
+  EXPECT_EQ(run.next_line(), "waiting");
+  EXPECT_EQ(run.wait_exit(), 1);
+  char buffer[64] = {};
+  const ssize_t n = ::pread(file, buffer, sizeof buffer - 1, 0);
+  ::close(file);
+  ::unlink(path);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "n=143, d=7, e=103");
 }
 
 // Keys typed while the program cannot take them are kept up to the buffer's size;

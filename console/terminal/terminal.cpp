@@ -112,7 +112,7 @@ void TerminalBackend::draw_notice() {
 }
 
 void TerminalBackend::resume() {
-  if (!session_->resume()) signals::end_with_error(orphaned("continued"));
+  if (!session_->resume()) end_failing(orphaned("continued"));
   enter_ = session_->resume_bytes();
 }
 

@@ -39,10 +39,15 @@ class TerminalBackend final : public Backend {
   int open_device() override;
   void close_device(int fd) override;
   void interrupt() override;
+  void on_failing_end(std::function<void()> flush) override { flush_ = std::move(flush); }
 
  private:
   enum class Wait { Key, Stream, Signal, Timeout };
 
+  // Ends the program on a failure it cannot run on after: what is written is
+  // flushed, the terminal given back, `line` said.
+  [[noreturn]] void end_failing(const std::string& line);
+  [[noreturn]] void fail(const char* what, int error);
   void query_size();
   void draw(const Screen& screen);
   void draw_notice();
@@ -104,7 +109,8 @@ class TerminalBackend final : public Backend {
   int interrupt_code_ = 3;  // the key the tty's interrupt character makes; -1: none
   bool line_read_ = false;
   std::optional<int> scan_code_;
-  long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
+  long long pause_due_ns_ = 0;
+  std::function<void()> flush_;  // of the session's standard output, before a failing end  // when the last pause was due to end, on the monotonic clock
 };
 
 }  // namespace console

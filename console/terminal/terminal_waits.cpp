@@ -23,12 +23,18 @@ constexpr int kCtrlC = 3;  // what the line editor takes for the interrupt
 // A sequence longer than this is not coming whole: decode what there is.
 constexpr std::size_t kLongestPartial = 256;
 
-// A failure of the terminal that is no hang-up: the program cannot run on.
-[[noreturn]] void fail(const char* what, int error) {
-  signals::end_with_error(std::string(what) + ": " + std::strerror(error));
+}  // namespace
+
+void TerminalBackend::end_failing(const std::string& line) {
+  // Taken first: a flush that fails on the way ends here too, without a second one.
+  const std::function<void()> flush = std::move(flush_);
+  flush_ = {};
+  if (flush) flush();
+  signals::end_with_error(line);
 }
 
-}  // namespace
+// A failure of the terminal that is no hang-up: the program cannot run on.
+void TerminalBackend::fail(const char* what, int error) { end_failing(std::string(what) + ": " + std::strerror(error)); }
 
 // The one place where the key decoder is called. Outside a sequence, a byte that
 // alone makes a key (the decoder wanted nothing after it) makes that key whatever
