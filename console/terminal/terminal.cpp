@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "console/terminal/glyphs.h"
-#include "console/terminal/keyboard_modes.h"
 #include "console/terminal/locale_keys.h"
 #include "console/terminal/terminal_backend.h"
 #include "console/terminal/terminfo_keys.h"
@@ -28,9 +27,9 @@ bool is_controlling_terminal(int fd) {
   return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
 }
 
-// Start-up opens a few files of its own after the terminal (its description, the
-// pipes of the key reader and the signals): with none left, say so, rather than
-// let each of them fail as something else.
+// Start-up opens a few files of its own after the terminal (its description's
+// file, the signals' pipe): with none left, say so, rather than let each of them
+// fail as something else.
 bool descriptors_left(int fd, std::string& error) {
   constexpr int kNeeded = 4;
   int spare[kNeeded];
