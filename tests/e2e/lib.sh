@@ -2,7 +2,7 @@
 # server, in one pane of 80x25, read back with capture-pane.
 # Usage from a test: source lib.sh "$prog" "$capture_cells"
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/wait_file.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 PROG=$(realpath "$1")
 CELLS=${2:+$(realpath "$2")}
@@ -33,8 +33,6 @@ fail() {
   fi
   exit 1
 }
-
-pass() { echo "ok: $*"; }
 
 # Starts the pane: a shell with job control, as a user's shell has, prints a marker,
 # notes the terminal's modes, runs the program (its pid in $WORK/pid, its stderr in
@@ -124,19 +122,10 @@ menu_runs() { colour_runs | sed -n 1p; }
 # The pane's characters without blanks and line ends: empty for a cleared screen.
 pane_squeezed() { capture | tr -d ' \n'; }
 
-# Waits until the shell in the pane has noted the program's exit status.
-wait_exit() {
-  wait_file "$WORK/status" "the program did not end within 10 s"
-  cat "$WORK/status"
-}
 
-program_pid() { cat "$WORK/pid"; }
 
 # Bytes waiting in the pane's terminal for the program to read (FIONREAD).
-queued_input() {
-  perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
-           ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$(pane_flag pane_tty)"
-}
+queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 
 # Waits until the program has taken in every key sent: nothing left in the
 # terminal and the program asleep in poll, at three looks 0.1 s apart. A still
@@ -163,9 +152,6 @@ row_e() { capture -e | sed -n "${1}p"; }
 
 repeat() { local s="" i; for ((i = 0; i < $2; i++)); do s+=$1; done; printf '%s' "$s"; }
 
-expect_eq() {  # what, expected, actual
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
 
 # Reads captured rows with their colour escapes through the terminal emulator and
 # prints one word a cell: "fg/bg" with ANSI colour numbers (0-15) or d for the

@@ -6,7 +6,7 @@
 # A test that cannot run here (no Xvfb, xterm, xdotool or ImageMagick, or an X
 # server that will not start) ends with status 77, which ctest counts as skipped.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/wait_file.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh"
 
 SKIP=77
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,7 +27,6 @@ cleanup() {
 trap cleanup EXIT
 
 skip() { echo "SKIP: $*"; exit "$SKIP"; }
-pass() { echo "ok: $*"; }
 
 # Fails with the last screenshot kept where a person can look at it: in
 # $XTERM_KEEP when set, else next to the work folder.
@@ -38,10 +37,6 @@ fail() {
     convert "$SHOT" "$keep" 2>/dev/null && echo "--- the last screenshot: $keep" >&2
   fi
   exit 1
-}
-
-expect_eq() {  # what, expected, actual
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
 # Polls until the command (and its arguments) succeeds; bounded: $POLL_SECONDS (10).
@@ -133,13 +128,8 @@ start_xterm() {  # COLSxROWS [NAME=value...]
   options+=(${XTERM_OPTIONS:-})
   # xterm takes variables named XTERM_ out of its children's environment.
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" \
-    xterm "${options[@]}" -e bash --norc --noprofile -c \
-    'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
-    "$WORK" "$@" > "$WORK/xterm.err" 2>&1 &
-  XTERM_PID=$!
-  wait_file "$WORK/windowid" "xterm did not start: $(cat "$WORK/xterm.err" 2>/dev/null)"
-  WID=$(cat "$WORK/windowid")
-  wait_file "$WORK/pid" "the program did not start"
+    xterm "${options[@]}" -e "${BOOT[@]}" "$@" > "$WORK/xterm.err" 2>&1 &
+  started xterm
   measure_cells
 }
 
@@ -160,11 +150,21 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
-    bash --norc --noprofile -c \
-    'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"' \
-    "$WORK" "$@" > "$WORK/kitty.err" 2>&1 &
+    "${BOOT[@]}" "$@" > "$WORK/kitty.err" 2>&1 &
+  started kitty
+}
+
+# What a terminal is started to run: the shell notes the window it is in, then
+# runs the run script (write_run_script) with the words after it.
+BOOT=(bash --norc --noprofile -c
+      'echo "$WINDOWID" > "$0/windowid.part"; mv "$0/windowid.part" "$0/windowid"; exec bash "$0/run.sh" "$0" "$@"'
+      "$WORK")
+
+# Pre: terminal $1 was just started in the background with BOOT. Waits for its
+# window and for the program in it.
+started() {  # terminal
   XTERM_PID=$!
-  wait_file "$WORK/windowid" "kitty did not start: $(cat "$WORK/kitty.err" 2>/dev/null)"
+  wait_file "$WORK/windowid" "$1 did not start: $(cat "$WORK/$1.err" 2>/dev/null)"
   WID=$(cat "$WORK/windowid")
   wait_file "$WORK/pid" "the program did not start"
 }
@@ -196,20 +196,13 @@ resize_xterm() {  # COLSxROWS
 }
 tty_size_is() { [ "$(stty -F "$(cat "$WORK/tty")" size)" = "$1" ]; }
 
-program_pid() { cat "$WORK/pid"; }
+# The run script notes the status once the modes after the program are asked, so
+# wait_exit (common.sh) returns with both.
 program_running() { kill -0 "$(program_pid)" 2>/dev/null; }
 
-# Waits until the program has ended and the modes after it were asked; prints its status.
-wait_exit() {
-  wait_file "$WORK/status" "the program did not end within 10 s"
-  cat "$WORK/status"
-}
 
 # Bytes waiting in the tty for the program to read (FIONREAD).
-queued_input() {
-  perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
-           ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$(cat "$WORK/tty")"
-}
+queued_input() { tty_queued "$(cat "$WORK/tty")"; }
 
 # True when the program waits in poll with nothing left to read: it has drawn
 # all it had to and taken every key typed.

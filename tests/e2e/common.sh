@@ -1,0 +1,33 @@
+# What the end-to-end tests in tmux (lib.sh) and in a real terminal
+# (tests/xterm/lib.sh) share; each defines its own `fail`, which shows what its
+# terminal showed. The program's pid is in $WORK/pid, its exit status in
+# $WORK/status once its shell has noted it.
+
+pass() { echo "ok: $*"; }
+
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# Polls until a file appears. Bounded: 10 s.
+wait_file() {  # path [what to say when it does not come]
+  local deadline=$((SECONDS + 10))
+  while [ ! -f "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
+    sleep 0.02
+  done
+}
+
+program_pid() { cat "$WORK/pid"; }
+
+# Waits until the program's exit status is noted, and prints it.
+wait_exit() {
+  wait_file "$WORK/status" "the program did not end within 10 s"
+  cat "$WORK/status"
+}
+
+# Bytes waiting in the terminal `tty` for the program to read (FIONREAD).
+tty_queued() {  # tty
+  perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
+           ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$1"
+}
