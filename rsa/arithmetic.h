@@ -21,7 +21,7 @@ Number cipher(int ch, Number e, Number n);  // ch to the power e, modulo n
 enum class Read { Number, NotANumber, End };
 struct ReadResult {
   Read status = Read::Number;
-  rsa::Number value = 0;
+  Number value = 0;
 };
 ReadResult read_number(console::InputStream& in);
 

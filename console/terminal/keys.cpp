@@ -148,11 +148,11 @@ DecodedKey with_ctrl(std::size_t length, char32_t c) {
 }
 
 DecodedKey named_code(std::size_t length, Key key, int m) {
-  const PcCode code = console::pc_code(key, (m & kShift) != 0, (m & kCtrl) != 0, (m & kAlt) != 0);
+  const PcCode code = pc_code(key, (m & kShift) != 0, (m & kCtrl) != 0, (m & kAlt) != 0);
   return code.extended ? scan(length, code.code) : plain_code(length, code.code);
 }
 
-DecodedKey pc_code(const Found& found) {
+DecodedKey code_of(const Found& found) {
   const std::size_t n = found.length;
   const int m = found.modifiers;
   const char32_t key = found.key;
@@ -175,7 +175,7 @@ DecodedKey pc_code(const Found& found) {
 }
 
 DecodedKey finish(Found found) {
-  if (found.status == Decode::Key) return pc_code(found);
+  if (found.status == Decode::Key) return code_of(found);
   DecodedKey k = decoded(found.status, found.length, false, 0);
   k.wait_ms = found.wait_ms;
   k.state = found.state;

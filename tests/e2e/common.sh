@@ -31,3 +31,6 @@ tty_queued() {  # tty
   perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; $n = pack("i", 0);
            ioctl(F, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$1"
 }
+
+# Whether the program was built with the sanitizers, which make it several times slower.
+built_with_sanitizers() { grep -q __asan_init "$PROG"; }

@@ -8,7 +8,7 @@ now_ms() { date +%s%3N; }
 # Under the sanitizers the program takes keys ten times slower: the paste into
 # the animation is then still being read at the prompt, so a quarter of it.
 bound_ms=1000 flood_bytes=4194304
-if grep -q __asan_init "$PROG"; then bound_ms=4000 flood_bytes=1048576; fi
+if built_with_sanitizers; then bound_ms=4000 flood_bytes=1048576; fi
 head -c "$flood_bytes" /dev/zero | tr '\0' x > "$WORK/flood"
 mkfifo "$WORK/silent"
 

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 size=200000000
 # Sanitizers shadow memory and keep freed blocks: only the growth counts there.
 sanitized=0
-if grep -q __asan_init "$PROG"; then sanitized=1; fi
+if built_with_sanitizers; then sanitized=1; fi
 
 for case in "digits:tr '\\0' 7" "blanks:{ printf '3 '; tr '\\0' ' '; }" "letters:tr '\\0' q"; do
   name=${case%%:*} filter=${case#*:}
