@@ -34,7 +34,10 @@ bool codeset_is(const char* name) { return std::strcmp(nl_langinfo(CODESET), nam
 }  // namespace
 
 void choose_locale() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is the user's to choose: the program's texts and
+  // numbers are its own, and loading every other category costs the start a
+  // dozen files.
+  std::setlocale(LC_CTYPE, "");
   if (!codeset_is("ANSI_X3.4-1968") && !codeset_is("ASCII")) return;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
     if (std::setlocale(LC_CTYPE, name)) return;

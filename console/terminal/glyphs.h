@@ -6,7 +6,7 @@
 
 namespace console {
 
-// Takes the user's locale; in the C and POSIX locales, which show no box lines or
+// Takes the user's character set (LC_CTYPE); in the C and POSIX locales, which show no box lines or
 // Cyrillic, speaks UTF-8 instead, as nearly every terminal today expects.
 void choose_locale();
 
