@@ -6,8 +6,9 @@
 
 namespace console {
 
-// Takes the user's character set (LC_CTYPE); in the C and POSIX locales, which show no box lines or
-// Cyrillic, speaks UTF-8 instead, as nearly every terminal today expects.
+// Takes the user's character set (LC_CTYPE); in the C and POSIX locales, which
+// show no box lines or Cyrillic, speaks UTF-8 instead, as nearly every terminal
+// today expects.
 void choose_locale();
 
 // What shows each CP866 byte in the current locale's encoding. A character the
