@@ -17,6 +17,8 @@ COLS=0 ROWS=0 CELL_W=0 CELL_H=0
 # xterm's inner border, given explicitly (its default) so that cells map to pixels.
 BORDER=2
 export LC_ALL=C.UTF-8
+# Every terminal started here draws with the one pinned font.
+export FONTCONFIG_FILE=$HERE/../fonts/fonts.conf
 unset XTERM_SHELL XTERM_LOCALE
 
 cleanup() {
