@@ -90,6 +90,13 @@ bool Tty::open(std::string& error) {
                          : std::string("cannot read the terminal's modes: ") + std::strerror(cause);
     return false;
   }
+  // Unclaimed, raw modes may be another instance's: taken for the user's, they
+  // would be what the end gives back, and the terminal would stay raw.
+  if (!claim_.taken() && (user_modes_.c_lflag & (ICANON | ECHO)) == 0) {
+    error = "the terminal is in raw mode already (-icanon -echo) and no lock could be taken on it to tell "
+            "whether another instance runs there; once nothing runs on it, stty sane sets it back";
+    return false;
+  }
   return true;
 }
 

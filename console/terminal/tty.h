@@ -23,7 +23,8 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
 
   // Opens /dev/tty, claims it and notes its modes; false with `error` set on
-  // failure, the modes untouched.
+  // failure, the modes untouched. Where it cannot be claimed, raw modes are taken
+  // for another instance's and it is refused too.
   bool open(std::string& error);
   int fd() const { return fd_; }
   const termios& user_modes() const { return user_modes_; }
