@@ -137,44 +137,41 @@ bool same_terminal(int fd, dev_t device, int tty_fd) {
   return session == -1 || ::tcgetsid(fd) == session;
 }
 
-// The names the device may have: a standard descriptor's, a pseudo-terminal's,
-// and the one the kernel gave it. Never /dev/tty: that is one file for every
-// terminal, so a lock on it would keep the program to one terminal at a time.
-std::vector<std::string> device_names(dev_t device) {
-  std::vector<std::string> names;
-  for (int fd = 0; fd <= 2; ++fd) {
-    struct stat st {};
-    char name[256];
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device &&
-        ::ttyname_r(fd, name, sizeof name) == 0)
-      names.emplace_back(name);
-  }
-  const unsigned int major_number = major(device), minor_number = minor(device);
-  if (major_number >= 136 && major_number <= 143)
-    names.push_back("/dev/pts/" + std::to_string((major_number - 136) * 256 + minor_number));
-  const std::string uevent =
-      read_small_file(("/sys/dev/char/" + std::to_string(major_number) + ":" + std::to_string(minor_number) + "/uevent").c_str(),
-                      4096);
-  const std::size_t at = uevent.find("DEVNAME=");
-  if (at != std::string::npos && (at == 0 || uevent[at - 1] == '\n')) {
-    const std::size_t start = at + 8, end = uevent.find('\n', start);
-    names.push_back("/dev/" + uevent.substr(start, end == std::string::npos ? end : end - start));
-  }
-  return names;
+// The device opened by `name`, or -1. Checked before it is opened, as opening
+// some other file may block or do something.
+int open_named(const std::string& name, dev_t device, int tty_fd) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device) return -1;
+  const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || same_terminal(fd, device, tty_fd)) return fd;
+  ::close(fd);
+  return -1;
 }
 
-// The device opened by one of its names, or -1. Checked before it is opened, as
-// opening some other file may block or do something.
+// The device opened by one of the names it may have, tried in turn: a standard
+// descriptor's, a pseudo-terminal's, the one the kernel gave it. Never
+// /dev/tty: that is one file for every terminal, so a lock on it would keep the
+// program to one terminal at a time.
 int open_by_name(dev_t device, int tty_fd) {
-  for (const std::string& name : device_names(device)) {
+  for (int lent = 0; lent <= 2; ++lent) {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device) continue;
-    const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (same_terminal(fd, device, tty_fd)) return fd;
-    ::close(fd);
+    char name[256];
+    if (::fstat(lent, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device ||
+        ::ttyname_r(lent, name, sizeof name) != 0)
+      continue;
+    if (const int fd = open_named(name, device, tty_fd); fd >= 0) return fd;
   }
-  return -1;
+  const unsigned int major_number = major(device), minor_number = minor(device);
+  if (major_number >= 136 && major_number <= 143) {
+    const int fd = open_named("/dev/pts/" + std::to_string((major_number - 136) * 256 + minor_number), device, tty_fd);
+    if (fd >= 0) return fd;
+  }
+  const std::string uevent = read_small_file(
+      ("/sys/dev/char/" + std::to_string(major_number) + ":" + std::to_string(minor_number) + "/uevent").c_str(), 4096);
+  const std::size_t at = uevent.find("DEVNAME=");
+  if (at == std::string::npos || (at > 0 && uevent[at - 1] != '\n')) return -1;
+  const std::size_t start = at + 8, end = uevent.find('\n', start);
+  return open_named("/dev/" + uevent.substr(start, end == std::string::npos ? end : end - start), device, tty_fd);
 }
 
 // A standard descriptor open for writing on the device (a write lock needs
