@@ -65,13 +65,14 @@ exit_first() {
   expect_given_back
   expect_eq "nothing on the first's stderr" "" "$(cat "$WORK/first.err")"
   wait_file "$WORK/files.after"
-  expect_eq "files in /tmp and /run/user" "$(cat "$WORK/files.before")" "$(cat "$WORK/files.after")"
+  # Without a namespace of its own, others' files come and go meanwhile.
+  [ -z "$namespace" ] ||
+    expect_eq "files in /tmp and /run/user" "$(cat "$WORK/files.before")" "$(cat "$WORK/files.after")"
 }
 
 # The pane's terminal, as a login leaves it: its user's, at mode 620.
 own_terminal() { echo "chown $1:tty \"\$(tty)\" && chmod 620 \"\$(tty)\" || exit 2"; }
 
-unshare --mount true 2>/dev/null || skip "cannot make a mount namespace here (needs root)"
 # A /tmp and a /run/user of the test's own, so that what others make meanwhile
 # does not count: made in the work folder, which the new /tmp shows where it was
 # (most often under the old one), then moved into place.
@@ -80,6 +81,10 @@ fresh="mkdir new-tmp new-run && mount -t tmpfs tmpfs new-tmp && mount -t tmpfs t
 { [ '$inside' = '$WORK' ] || { mkdir -p 'new-tmp/$inside' && mount --bind '$WORK' 'new-tmp/$inside'; }; } &&
 { [ ! -d /run/user ] || mount --move new-run /run/user; } && mount --move new-tmp /tmp || exit 2"
 namespace="unshare --mount --propagation private"
+if ! unshare --mount true 2>/dev/null; then
+  case ${VEMO_VARIANT:-} in files:*) skip "cannot make a mount namespace here (needs root)" ;; esac
+  namespace="" fresh=":"
+fi
 # Nobody's standard streams on no terminal: then nobody has no descriptor of it.
 alone="sh -c 'exec \"\$0\" < /dev/null > /dev/null'"
 
@@ -121,4 +126,4 @@ unset TMPDIR XDG_RUNTIME_DIR" ;;
     ;;
 esac
 exit_first
-pass "$VEMO_VARIANT: the second refused, the modes given back, no file made"
+pass "$VEMO_VARIANT: the second refused, the modes given back${namespace:+, no file made}"
