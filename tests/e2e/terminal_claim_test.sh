@@ -39,7 +39,7 @@ $1
 list() { find /tmp /run/user -path '$WORK' -prune -o -printf '%p %y %m %u\n' | sort; }
 list > '$WORK/files.before'
 $2 "\$VEMO_REAL" 2> '$WORK/first.err' & first=\$!; echo \$first > '$WORK/first.pid'
-for ((i = 0; i < 3000; i++)); do [ ! -f '$WORK/go2' ] || break; sleep 0.02; done  # the test's wait is 10 s
+for ((i = 0; i < 3000; i++)); do [ ! -f '$WORK/go2' ] || break; sleep 0.02; done  # a minute at most
 stty -g > '$WORK/stty.second.before'
 $3 "\$VEMO_REAL" 2> '$WORK/second.err'; echo \$? > '$WORK/second.part'
 stty -g > '$WORK/stty.second.after'; mv '$WORK/second.part' '$WORK/second.status'
