@@ -28,10 +28,10 @@ bool is_controlling_terminal(int fd) {
 }
 
 // Start-up opens a few files of its own after the terminal (its description's
-// file, the signals' pipe): with none left, say so, rather than let each of them
+// file, the signals' pipe and descriptor): with none left, say so, rather than let each of them
 // fail as something else.
 bool descriptors_left(int fd, std::string& error) {
-  constexpr int kNeeded = 4;
+  constexpr int kNeeded = 5;
   int spare[kNeeded];
   int got = 0;
   while (got < kNeeded && (spare[got] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
@@ -53,11 +53,24 @@ TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, Termi
       // are taken whenever they come, between keys.
       enter_(session_->start_bytes(ask_colours)),
       may_recolour_(ask_colours) {
+  keys_.awaiting = ask_colours ? KeyContext::Awaiting::AttributesAndColours : KeyContext::Awaiting::Attributes;
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
   const cc_t intr = session_->tty().user_modes().c_cc[VINTR];
   interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
+  cooked_left_ = session_->tty().cooked_type_ahead();
   query_size();
 }
+
+void TerminalBackend::end_failing(const std::string& line) {
+  // Taken first: a flush that fails on the way ends here too, without a second one.
+  const std::function<void()> flush = std::move(flush_);
+  flush_ = {};
+  if (flush) flush();
+  signals::end_with_error(line);
+}
+
+// A failure of the terminal that is no hang-up: the program cannot run on.
+void TerminalBackend::fail(const char* what, int error) { end_failing(std::string(what) + ": " + std::strerror(error)); }
 
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
@@ -75,6 +88,8 @@ void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
     write_fully(fd(), enter_ + bytes);
     enter_.clear();
+    if (!questions_sent_) session_->questions_sent();
+    questions_sent_ = true;
     return;
   }
   write_fully(fd(), bytes);
@@ -111,15 +126,19 @@ void TerminalBackend::draw_notice() {
 }
 
 void TerminalBackend::resume() {
+  // The last answer may have come while the terminal was being given back.
+  const signals::Taken taken = signals::taken_on_the_way_out();
+  if (asking_ && taken.closed) close_questions(kitty_answered_ || taken.kitty);
   if (!session_->resume()) end_failing(orphaned("continued"));
   enter_ = session_->resume_bytes();
+  cooked_left_ = session_->tty().cooked_type_ahead();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
   bool continued = false, resized = false;
   for (int sig; (sig = signals::next_signal()) != 0;) {
-    if (sig == SIGTSTP) {
-      signals::stop();
+    if (sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) {
+      signals::stop(sig);
       continued = true;
     } else if (sig == SIGCONT) {
       continued = true;  // also after a stop from outside: the screen may hold anything
@@ -176,11 +195,8 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   // More colours are asked for only of xterm, whose XTGETTCAP they are: elsewhere a
   // DCS string may be shown as text (the Linux console's).
   const bool ask_colours = caps.palette && term.starts_with("xterm");
-  auto session = std::make_unique<TerminalSession>(std::move(tty), std::move(strings));
-  if (!session->error().empty()) {
-    error = session->error();
-    return nullptr;
-  }
+  auto session = TerminalSession::take(std::move(tty), std::move(strings), error);
+  if (!session) return nullptr;
   return std::make_unique<TerminalBackend>(std::move(session), std::move(caps), std::move(keys), ask_colours);
 }
 
