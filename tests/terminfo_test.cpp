@@ -2,7 +2,7 @@
 // refuses and says, and how their delays reach the terminal.
 #include "console/terminal/padding.h"
 #include "console/terminal/parameters.h"
-#include "console/terminal/session.h"
+#include "console/terminal/takeover.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminfo_keys.h"
 

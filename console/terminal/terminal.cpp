@@ -44,20 +44,20 @@ bool descriptors_left(int fd, std::string& error) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys,
+TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys,
                                  bool ask_colours)
-    : session_(std::move(session)),
+    : takeover_(std::move(takeover)),
       keys_(std::move(keys)),
       renderer_(std::move(caps)),
       // The questions go with the first picture and never hold it up: the answers
       // are taken whenever they come, between keys.
-      enter_(session_->start_bytes(ask_colours)),
+      enter_(takeover_->start_bytes(ask_colours)),
       may_recolour_(ask_colours) {
   keys_.awaiting = ask_colours ? KeyContext::Awaiting::AttributesAndColours : KeyContext::Awaiting::Attributes;
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
-  const cc_t intr = session_->tty().user_modes().c_cc[VINTR];
+  const cc_t intr = takeover_->tty().user_modes().c_cc[VINTR];
   interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
-  cooked_left_ = session_->tty().cooked_type_ahead();
+  cooked_left_ = takeover_->tty().cooked_type_ahead();
   query_size();
 }
 
@@ -78,8 +78,8 @@ int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXE
 void TerminalBackend::close_device(int fd) { ::close(fd); }
 
 void TerminalBackend::query_size() {
-  const TerminalStrings& strings = session_->strings();
-  session_->tty().size(rows_, columns_, strings.height, strings.width);
+  const TerminalStrings& strings = takeover_->strings();
+  takeover_->tty().size(rows_, columns_, strings.height, strings.width);
   renderer_.resize(columns_, rows_);
 }
 
@@ -88,7 +88,7 @@ void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
     write_fully(fd(), enter_ + bytes);
     enter_.clear();
-    if (!questions_sent_) session_->questions_sent();
+    if (!questions_sent_) takeover_->questions_sent();
     questions_sent_ = true;
     return;
   }
@@ -129,9 +129,9 @@ void TerminalBackend::resume() {
   // The last answer may have come while the terminal was being given back.
   const signals::Taken taken = signals::taken_on_the_way_out();
   if (asking_ && taken.closed) close_questions(kitty_answered_ || taken.kitty);
-  if (!session_->resume()) end_failing(orphaned("continued"));
-  enter_ = session_->resume_bytes();
-  cooked_left_ = session_->tty().cooked_type_ahead();
+  if (!takeover_->resume()) end_failing(orphaned("continued"));
+  enter_ = takeover_->resume_bytes();
+  cooked_left_ = takeover_->tty().cooked_type_ahead();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
@@ -195,9 +195,9 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   // More colours are asked for only of xterm, whose XTGETTCAP they are: elsewhere a
   // DCS string may be shown as text (the Linux console's).
   const bool ask_colours = caps.palette && term.starts_with("xterm");
-  auto session = TerminalSession::take(std::move(tty), std::move(strings), error);
-  if (!session) return nullptr;
-  return std::make_unique<TerminalBackend>(std::move(session), std::move(caps), std::move(keys), ask_colours);
+  auto takeover = Takeover::take(std::move(tty), std::move(strings), error);
+  if (!takeover) return nullptr;
+  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours);
 }
 
 }  // namespace console

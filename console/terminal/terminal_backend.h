@@ -13,7 +13,7 @@
 #include "console/backend.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/renderer.h"
-#include "console/terminal/session.h"
+#include "console/terminal/takeover.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/type_ahead.h"
 
@@ -22,7 +22,7 @@ namespace console {
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys, bool ask_colours);
+  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys, bool ask_colours);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -78,10 +78,10 @@ class TerminalBackend final : public Backend {
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
-  int fd() const { return session_->tty().fd(); }
+  int fd() const { return takeover_->tty().fd(); }
 
   // First, so that it goes last: it gives the terminal back.
-  std::unique_ptr<TerminalSession> session_;
+  std::unique_ptr<Takeover> takeover_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
   Renderer renderer_;
   std::string enter_;  // what takes the terminal over, sent before the next picture

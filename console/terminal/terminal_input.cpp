@@ -142,7 +142,7 @@ void TerminalBackend::take_reply(const Reply& reply) {
 std::string_view TerminalBackend::close_questions(bool kitty) {
   asking_ = false;
   keys_.awaiting = KeyContext::Awaiting::Nothing;
-  const std::string_view push = session_->answered(kitty);
+  const std::string_view push = takeover_->answered(kitty);
   if (!push.empty()) keys_.kitty = true;
   return push;
 }

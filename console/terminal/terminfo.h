@@ -10,7 +10,7 @@
 
 namespace console {
 
-// What the take-over sends (session.h pairs them), padded; empty where absent.
+// What the take-over sends (takeover.h pairs them), padded; empty where absent.
 struct TerminalStrings {
   std::string enter_screen, leave_screen;  // smcup, rmcup
   std::string enter_keypad, leave_keypad;  // smkx, rmkx

@@ -1,6 +1,6 @@
 // The terminal as the program holds it: one object takes it over and gives it
 // back. What the program changes on the terminal, and what gives each back, is
-// the table in session.cpp (take_over_steps), one row a change; besides:
+// the table in takeover.cpp (take_over_steps), one row a change; besides:
 //
 //   the tty's modes     raw, every key as typed (Tty)       the user's own, as noted at the start
 //   the keyboard        kitty's mode pushed, where it        popped, before the screen is left
@@ -35,18 +35,18 @@ std::vector<TakeStep> take_over_steps(const TerminalStrings& strings);
 std::string take_bytes(const std::vector<TakeStep>& steps);
 std::string give_bytes(const std::vector<TakeStep>& steps);
 
-class TerminalSession {
+class Takeover {
  public:
   // Takes over the terminal of `tty`, whose description is loaded and checked as
   // `strings` say: once it is in the foreground, the signals caught, the giving
   // back prepared, the modes set. Null on failure, with `error` saying why and the
   // terminal as it was.
-  static std::unique_ptr<TerminalSession> take(std::unique_ptr<Tty> tty, TerminalStrings strings,
+  static std::unique_ptr<Takeover> take(std::unique_ptr<Tty> tty, TerminalStrings strings,
                                                std::string& error);
   // Gives everything back and unloads the description.
-  ~TerminalSession();
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~Takeover();
+  Takeover(const Takeover&) = delete;
+  Takeover& operator=(const Takeover&) = delete;
 
   Tty& tty() const { return *tty_; }
   const TerminalStrings& strings() const { return strings_; }
@@ -68,7 +68,7 @@ class TerminalSession {
   std::string resume_bytes() const;
 
  private:
-  TerminalSession(std::unique_ptr<Tty> tty, TerminalStrings strings);
+  Takeover(std::unique_ptr<Tty> tty, TerminalStrings strings);
   bool take_over(std::string& error);
 
   std::unique_ptr<Tty> tty_;

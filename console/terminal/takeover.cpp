@@ -1,4 +1,4 @@
-#include "console/terminal/session.h"
+#include "console/terminal/takeover.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,17 +58,17 @@ std::string orphaned(const char* how) {
          "start it in the foreground";
 }
 
-std::unique_ptr<TerminalSession> TerminalSession::take(std::unique_ptr<Tty> tty, TerminalStrings strings,
+std::unique_ptr<Takeover> Takeover::take(std::unique_ptr<Tty> tty, TerminalStrings strings,
                                                        std::string& error) {
-  std::unique_ptr<TerminalSession> session(new TerminalSession(std::move(tty), std::move(strings)));
-  if (!session->take_over(error)) return nullptr;
-  return session;
+  std::unique_ptr<Takeover> takeover(new Takeover(std::move(tty), std::move(strings)));
+  if (!takeover->take_over(error)) return nullptr;
+  return takeover;
 }
 
-TerminalSession::TerminalSession(std::unique_ptr<Tty> tty, TerminalStrings strings)
+Takeover::Takeover(std::unique_ptr<Tty> tty, TerminalStrings strings)
     : tty_(std::move(tty)), strings_(std::move(strings)), steps_(take_over_steps(strings_)) {}
 
-bool TerminalSession::take_over(std::string& error) {
+bool Takeover::take_over(std::string& error) {
   // A background job must not paint over the shell that owns the terminal.
   if (!tty_->wait_for_foreground(-1)) {
     error = orphaned("started");
@@ -91,7 +91,7 @@ bool TerminalSession::take_over(std::string& error) {
   return true;
 }
 
-TerminalSession::~TerminalSession() {
+Takeover::~Takeover() {
   if (taken_) {
     signals::restore();
     signals::uninstall();
@@ -99,7 +99,7 @@ TerminalSession::~TerminalSession() {
   unload_terminal();
 }
 
-std::string TerminalSession::start_bytes(bool ask_colours) const {
+std::string Takeover::start_bytes(bool ask_colours) const {
   using namespace keyboard_modes;
   std::string bytes = take_bytes(steps_);
   bytes += kAskKitty;
@@ -108,9 +108,9 @@ std::string TerminalSession::start_bytes(bool ask_colours) const {
   return bytes;
 }
 
-void TerminalSession::questions_sent() { signals::expect_answers(monotonic_ms() + kAnswerWaitMs); }
+void Takeover::questions_sent() { signals::expect_answers(monotonic_ms() + kAnswerWaitMs); }
 
-std::string_view TerminalSession::answered(bool kitty) {
+std::string_view Takeover::answered(bool kitty) {
   signals::answers_taken();
   if (!kitty || kitty_) return {};
   kitty_ = true;
@@ -118,7 +118,7 @@ std::string_view TerminalSession::answered(bool kitty) {
   return keyboard_modes::kKittyPush;
 }
 
-bool TerminalSession::resume() {
+bool Takeover::resume() {
   // Continued, perhaps in the background, perhaps with the shell's modes set
   // meanwhile: nothing is painted until the terminal is the program's again.
   if (!tty_->wait_for_foreground(signals::pipe_fd())) return false;
@@ -128,7 +128,7 @@ bool TerminalSession::resume() {
   return true;
 }
 
-std::string TerminalSession::resume_bytes() const {
+std::string Takeover::resume_bytes() const {
   std::string bytes = take_bytes(steps_);
   if (kitty_) bytes += keyboard_modes::kKittyPush;
   return bytes;
