@@ -623,6 +623,24 @@ TEST(TerminalQueries, AskedWithTheFirstPictureAndTheModesGivenBack) {
   EXPECT_EQ(count(out, kKittyPush) + count(out, kKittyPop), 0u);
 }
 
+// Where the alternate screen does nothing (GNU screen, mosh) the picture would
+// stay: it is cleared in the terminal's own colours before the user's screen.
+TEST(TerminalQueries, ThePictureIsClearedInTheTerminalsColoursBeforeTheUsersScreen) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("\x1b[?62cx");
+  EXPECT_EQ(run.next_line(), "120 ");
+  ASSERT_EQ(run.wait_exit(), 0);
+  const std::string& out = run.output();
+  const std::size_t back = out.rfind(kModifyBack);
+  ASSERT_NE(back, std::string::npos);
+  const std::string leave = out.substr(back);
+  const std::size_t normal = leave.find("\x1b(B\x1b[m"), clear = leave.find("\x1b[H\x1b[2J");
+  ASSERT_NE(normal, std::string::npos) << testing::PrintToString(leave);
+  EXPECT_LT(normal, clear) << testing::PrintToString(leave);
+  EXPECT_LT(clear, leave.find(kLeaveScreen)) << testing::PrintToString(leave);
+}
+
 TEST(TerminalQueries, KittysAnswerPushesItsModeAndThePopLeavesBeforeTheScreen) {
   PtyRun run(keys_until_x());
   ASSERT_EQ(run.next_line(), "ready");

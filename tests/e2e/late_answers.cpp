@@ -4,6 +4,9 @@
 // checks that nothing of the answers is left for the shell once the program has
 // ended or stopped.
 //   late_answers PROGRAM DELAY_MS exit|stop
+// Or a terminal that never answers: the program, ended by SIGTERM, waits for the
+// answers on its way out, and a second SIGTERM or a Ctrl-C ends that wait at once.
+//   late_answers PROGRAM never term|ctrl-c
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -90,10 +93,82 @@ std::string left_for_the_shell(int master, int slave) {
   return queued.substr(0, queued.find('\x01'));
 }
 
+// Reads the terminal's output into `output` until it holds `text`; bounded: 10 s.
+void read_until(int master, std::string& output, const std::string& text) {
+  const auto start = Clock::now();
+  while (output.find(text) == std::string::npos) {
+    if (ms_since(start) > 10000) fail("no " + text + " within 10 s");
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 1000) <= 0) continue;
+    char buffer[8192];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The line the shell reports next; bounded: 10 s.
+std::string next_report(int master) {
+  std::string line, output;
+  const auto start = Clock::now();
+  while (line.find('\n') == std::string::npos) {
+    if (ms_since(start) > 10000) fail("the shell reported nothing within 10 s");
+    pollfd fds[2] = {{master, POLLIN, 0}, {report_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, 1000) <= 0) continue;
+    char buffer[8192];
+    if ((fds[0].revents & POLLIN) && read(master, buffer, sizeof buffer) < 0) fail("reading the terminal");
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = read(report_pipe[0], buffer, sizeof buffer);
+      if (n <= 0) fail("the shell is gone");
+      line.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return line.substr(0, line.find('\n'));
+}
+
+int interrupted_wait(int master, const std::string& how) {
+#if defined(__x86_64__)
+  constexpr const char* kInPoll = "7 ";  // poll's number, as /proc/PID/syscall begins
+#else
+  std::printf("SKIP: the system call in /proc/PID/syscall is read by its x86-64 number\n");
+  return 77;
+#endif
+  std::string output;
+  read_until(master, output, "\x1b[c");
+  read_until(master, output, "< Enter >");
+  const pid_t job = tcgetpgrp(master);  // the job's leader, whose group it is
+  if (job <= 0 || kill(-job, SIGTERM) != 0) fail("cannot end the program");
+  const auto ended_at = Clock::now();
+  // Its wait on the way out is the one poll() it makes; the main loop uses ppoll().
+  const std::string syscall_file = "/proc/" + std::to_string(job) + "/syscall";
+  for (std::string now;; now.clear()) {
+    if (ms_since(ended_at) > 5000) fail("the program never waited for the answers");
+    if (FILE* f = std::fopen(syscall_file.c_str(), "r")) {
+      char text[64] = {};
+      if (std::fgets(text, sizeof text, f)) now = text;
+      std::fclose(f);
+    }
+    if (now.starts_with(kInPoll)) break;
+    pollfd fd{master, POLLIN, 0};
+    poll(&fd, 1, 5);
+  }
+  if (how == "term") {
+    kill(-job, SIGTERM);
+  } else {
+    [[maybe_unused]] const ssize_t n = write(master, "\x03", 1);
+  }
+  const std::string line = next_report(master);
+  const long took = ms_since(ended_at);
+  if (line != "ended " + std::to_string(SIGTERM)) fail("the program " + line + ", not by SIGTERM");
+  // Without the second signal or the Ctrl-C the wait runs its full second.
+  if (took >= 1000) fail("the wait ran " + std::to_string(took) + " ms, to its end");
+  std::printf("PASS: %s ended the wait for answers %ld ms after SIGTERM\n", how.c_str(), took);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) fail("usage: late_answers PROGRAM DELAY_MS exit|stop");
+  if (argc != 4) fail("usage: late_answers PROGRAM DELAY_MS exit|stop, or PROGRAM never term|ctrl-c");
   const long delay = std::atol(argv[2]);
   const bool stop = std::strcmp(argv[3], "stop") == 0;
   int master = -1, slave = -1;
@@ -109,6 +184,12 @@ int main(int argc, char** argv) {
   }
   close(report_pipe[1]);
   shell_pid = child;
+  if (std::strcmp(argv[2], "never") == 0) {
+    const int result = interrupted_wait(master, argv[3]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return result;
+  }
 
   std::string output, reported;
   bool asked = false, answered = false, keys_sent = false, continued = false;
