@@ -657,6 +657,18 @@ TEST(TerminalQueries, KittysAnswerPushesItsModeAndThePopLeavesBeforeTheScreen) {
   EXPECT_LT(pop, out.rfind(kLeaveScreen)) << "popped on the program's own screen";
 }
 
+// Kitty's answer counts only in the set the device attributes close: on a terminal
+// that never sends them, a late or forged one switches nothing.
+TEST(TerminalQueries, KittysAnswerWithoutTheAttributesPushesNothing) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("a\x1b[?1ub");
+  run.type("x");
+  EXPECT_EQ(run.next_line(), "97 98 120 ") << "the answer is no key";
+  ASSERT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(count(run.output(), kKittyPush) + count(run.output(), kKittyPop), 0u);
+}
+
 TEST(TerminalQueries, KittyChordsAreKeysAndCtrlCIsTheInterruptAtAPipe) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
