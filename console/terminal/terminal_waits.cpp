@@ -1,18 +1,12 @@
+// The backend's waits: for a key, a line's key, a pause, the standard streams.
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
+#include "console/pc_keys.h"
 #include "console/terminal/clock.h"
-#include "console/terminal/colours.h"
-#include "console/terminal/keyboard_modes.h"
-#include "console/terminal/keys.h"
 #include "console/terminal/terminal_backend.h"
 
 namespace console {
