@@ -11,9 +11,10 @@ namespace console::signals {
 
 // A step of the take-over that is no bytes for the terminal (a console font, say):
 // `take` runs at the start and at each continue, `give` on every way out and at
-// each stop, in a signal handler too, so it must be async-signal-safe.
+// each stop, in a signal handler too, so it must be async-signal-safe (and do
+// nothing where its take did nothing).
 struct Action {
-  bool (*take)(int tty_fd);
+  void (*take)(int tty_fd);
   void (*give)(int tty_fd);
 };
 
