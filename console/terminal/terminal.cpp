@@ -95,6 +95,24 @@ void TerminalBackend::send(const std::string& bytes) {
   write_fully(fd(), bytes);
 }
 
+int TerminalBackend::write_stdout(std::string_view bytes) { return write_fully(1, bytes); }
+
+int TerminalBackend::write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait(last_screen(), 0, true, fd, POLLOUT);  // a full non-blocking pipe: wait until it drains
+    } else if (w == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
 void TerminalBackend::draw(const Screen& screen) {
   if (!fits()) {
     if (!notice_shown_) draw_notice();

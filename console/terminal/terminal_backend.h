@@ -1,5 +1,5 @@
 // The terminal backend's parts, shared by the files that implement it: terminal.cpp
-// (taking the terminal over, drawing, signals), terminal_input.cpp (what the
+// (taking the terminal over, drawing and writing, signals), terminal_input.cpp (what the
 // terminal sends: keys, answers, the interrupt) and terminal_waits.cpp (waiting for
 // keys, pauses and the standard streams).
 #pragma once
