@@ -1,8 +1,9 @@
 #!/bin/bash
 # Through mosh, which answers the primary and secondary device attributes and no
 # other query, and passes keys on as a terminal of its own: the first screen comes
-# at once, not after a wait for answers that never come, and the chords mosh
-# passes still give the PC's codes.
+# at once, not after a wait for answers that never come, the chords mosh passes
+# still give the PC's codes, and after Exit no cell keeps the program's colours
+# or text, though mosh has no alternate screen.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
