@@ -28,8 +28,8 @@ bool is_controlling_terminal(int fd) {
 }
 
 // Start-up opens a few files of its own after the terminal (its description's
-// file, the signals' pipe and descriptor): with none left, say so, rather than let each of them
-// fail as something else.
+// file, the signals' pipe and descriptor): with none left, say so, rather than let
+// each of them fail as something else.
 bool descriptors_left(int fd, std::string& error) {
   constexpr int kNeeded = 5;
   int spare[kNeeded];
