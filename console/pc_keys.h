@@ -80,6 +80,9 @@ constexpr PcCode pc_code(Key key, bool shift, bool ctrl, bool alt) {
   return alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
 }
 
+// Ctrl with a letter: the letter's place in the alphabet (Ctrl-C is 3), in either case.
+constexpr int ctrl_letter(char letter) { return letter & 0x1F; }
+
 // The function keys by number, F1 to F12.
 inline constexpr std::array<Key, 12> kFunctionKeys = {Key::F1, Key::F2, Key::F3, Key::F4,  Key::F5,  Key::F6,
                                                       Key::F7, Key::F8, Key::F9, Key::F10, Key::F11, Key::F12};

@@ -15,10 +15,11 @@ capture_packages=("${run_packages[@]}" tmux)
 # ncurses-term: the tests load real descriptions beyond ncurses-base's, such as one
 # that counts colours as the PC does (setf).
 # mosh: a terminal that answers only the device attributes, between tmux and the program.
+# screen: GNU screen, whose alternate screen is off by default, so that rmcup does nothing.
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
 # kitty: the terminal of the kitty keyboard protocol, under Xvfb too.
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
-               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh
+               dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
                xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty)
 
 case "${1:-run}" in

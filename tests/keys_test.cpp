@@ -425,15 +425,9 @@ TEST(Keys, RepliesAreConsumedAndReported) {
   const ReplyCase cases[] = {
       {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", reply(Kind::PrimaryAttributes)},
       {"\x1b[?6c", reply(Kind::PrimaryAttributes)},
-      {"\x1b[>41;379;0c", reply(Kind::SecondaryAttributes, 41, 379)},
-      {"\x1b[>1;10;0c", reply(Kind::SecondaryAttributes, 1, 10)},
       {"\x1b[?1u", reply(Kind::KeyboardFlags, -1, 1)},
       {"\x1b[?0u", reply(Kind::KeyboardFlags, -1, 0)},
       {"\x1b[?u", reply(Kind::KeyboardFlags, -1, 0)},
-      {"\x1b[>4;2m", reply(Kind::ModifyKeys, 4, 2)},
-      {"\x1b[>4m", reply(Kind::ModifyKeys, 4, -1)},
-      {"\x1b[?1036;1$y", reply(Kind::PrivateMode, 1036, 1)},
-      {"\x1b[?1036;0$y", reply(Kind::PrivateMode, 1036, 0)},
       {"\x1bP1+r636F6C6F7273=323536" + kSt, reply(Kind::Capability, -1, 1, "colors", "256")},
       {"\x1bP1+r636f6c6f7273=38" + kSt, reply(Kind::Capability, -1, 1, "colors", "8")},
       {"\x1bP1+r636F6C6F7273=323536;524742=38" + kSt, reply(Kind::Capability, -1, 1, "colors", "256")},
@@ -451,7 +445,10 @@ TEST(Keys, RepliesAreConsumedAndReported) {
 }
 
 TEST(Keys, LookalikesOfRepliesAreNoReplies) {
-  for (const std::string& s : {std::string("\x1b[?1;2u"), std::string("\x1b[>4;2n"), std::string("\x1b[?1036;1y"),
+  // Answers to questions the program never asks (secondary attributes,
+  // modifyOtherKeys, a mode) are no keys either.
+  for (const std::string& s : {std::string("\x1b[>41;379;0c"), std::string("\x1b[>4;2m"), std::string("\x1b[?1036;1$y"),
+                               std::string("\x1b[?1;2u"), std::string("\x1b[>4;2n"), std::string("\x1b[?1036;1y"),
                                std::string("\x1b[?1036;1$p"), "\x1bP1+r636F6C6F727=32" + kSt,
                                "\x1bP1+r6G=32" + kSt, "\x1bP2+r6363" + kSt, "\x1bP1+q6363" + kSt,
                                std::string("\x1bP1+r6363\x18"), std::string("\x1b[<0;1;1M"),
@@ -466,19 +463,19 @@ TEST(Keys, LookalikesOfRepliesAreNoReplies) {
 TEST(Keys, RepliesAroundTheBounds) {
   using Kind = Reply::Kind;
   const std::size_t s = console::kLongestString, c = console::kLongestSequence;
-  // A primary or secondary attributes reply counts at any length, with what it says
-  // lost when it is too long to keep.
+  // A primary attributes reply counts at any length, with what it says lost when
+  // it is too long to keep; a secondary one is no one's at any length.
   for (std::size_t length : {c - 1, c, c + 1, 2 * c}) {
-    const bool whole = length <= c;
     const std::string da1 = repeat_to("\x1b[?6", "c", length, '4');
     const std::string da2 = repeat_to("\x1b[>1;", "c", length, '0');
     expect_split_anywhere(da1 + "z", {{'z'}, {reply(Kind::PrimaryAttributes)}}, 20);
-    expect_split_anywhere(da2 + "z", {{'z'}, {reply(Kind::SecondaryAttributes, whole ? 1 : -1, whole ? 0 : -1)}}, 20);
-    // The others are short; one too long is dropped.
+    expect_split_anywhere(da2 + "z", {{'z'}, {}}, 20);
+    // The others are short, and a number is written without leading zeros: neither
+    // these nor one too long is an answer, and none is typed.
     const std::string flags = repeat_to("\x1b[?", "1u", length, '0');
     const std::string mode = repeat_to("\x1b[?", "1036;2$y", length, '0');
-    expect_split_anywhere(flags + "z", {{'z'}, {whole ? std::vector{reply(Kind::KeyboardFlags, -1, 1)} : std::vector<Reply>{}}}, 20);
-    expect_split_anywhere(mode + "z", {{'z'}, {whole ? std::vector{reply(Kind::PrivateMode, 1036, 2)} : std::vector<Reply>{}}}, 20);
+    expect_split_anywhere(flags + "z", {{'z'}, {}}, 20);
+    expect_split_anywhere(mode + "z", {{'z'}, {}}, 20);
   }
   const std::string head = "\x1bP1+r" + hex("colors") + "=";
   for (std::size_t length : {s - 2, s, s + 2, 2 * s}) {

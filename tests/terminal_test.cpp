@@ -623,6 +623,24 @@ TEST(TerminalQueries, AskedWithTheFirstPictureAndTheModesGivenBack) {
   EXPECT_EQ(count(out, kKittyPush) + count(out, kKittyPop), 0u);
 }
 
+// Where the alternate screen does nothing (GNU screen, mosh) the picture would
+// stay: it is cleared in the terminal's own colours before the user's screen.
+TEST(TerminalQueries, ThePictureIsClearedInTheTerminalsColoursBeforeTheUsersScreen) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("\x1b[?62cx");
+  EXPECT_EQ(run.next_line(), "120 ");
+  ASSERT_EQ(run.wait_exit(), 0);
+  const std::string& out = run.output();
+  const std::size_t back = out.rfind(kModifyBack);
+  ASSERT_NE(back, std::string::npos);
+  const std::string leave = out.substr(back);
+  const std::size_t normal = leave.find("\x1b(B\x1b[m"), clear = leave.find("\x1b[H\x1b[2J");
+  ASSERT_NE(normal, std::string::npos) << testing::PrintToString(leave);
+  EXPECT_LT(normal, clear) << testing::PrintToString(leave);
+  EXPECT_LT(clear, leave.find(kLeaveScreen)) << testing::PrintToString(leave);
+}
+
 TEST(TerminalQueries, KittysAnswerPushesItsModeAndThePopLeavesBeforeTheScreen) {
   PtyRun run(keys_until_x());
   ASSERT_EQ(run.next_line(), "ready");
@@ -637,6 +655,18 @@ TEST(TerminalQueries, KittysAnswerPushesItsModeAndThePopLeavesBeforeTheScreen) {
   ASSERT_NE(pop, std::string::npos) << "the kitty mode is left pushed";
   EXPECT_GT(pop, out.find(kKittyPush));
   EXPECT_LT(pop, out.rfind(kLeaveScreen)) << "popped on the program's own screen";
+}
+
+// Kitty's answer counts only in the set the device attributes close: on a terminal
+// that never sends them, a late or forged one switches nothing.
+TEST(TerminalQueries, KittysAnswerWithoutTheAttributesPushesNothing) {
+  PtyRun run(keys_until_x());
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("a\x1b[?1ub");
+  run.type("x");
+  EXPECT_EQ(run.next_line(), "97 98 120 ") << "the answer is no key";
+  ASSERT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(count(run.output(), kKittyPush) + count(run.output(), kKittyPop), 0u);
 }
 
 TEST(TerminalQueries, KittyChordsAreKeysAndCtrlCIsTheInterruptAtAPipe) {

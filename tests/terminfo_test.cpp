@@ -2,6 +2,7 @@
 // refuses and says, and how their delays reach the terminal.
 #include "console/terminal/padding.h"
 #include "console/terminal/parameters.h"
+#include "console/terminal/takeover.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/terminfo_keys.h"
 
@@ -402,8 +403,9 @@ TEST(Probe, LongStringsComeThroughWhole) {
   console::TerminalStrings strings;
   std::string error;
   ASSERT_TRUE(console::probe_terminal(-1, "vemo-long", strings, error)) << error;
-  EXPECT_EQ(strings.leave, sgr0 + "\x1b[?25h" + rmcup);
-  EXPECT_EQ(strings.enter, "\x1b[?1049h");
+  EXPECT_EQ(strings.normal_colours, sgr0);
+  EXPECT_EQ(strings.leave_screen, rmcup);
+  EXPECT_EQ(strings.enter_screen, "\x1b[?1049h");
   load("vemo-long", -1);
   EXPECT_EQ(console::load_caps(ascii_glyphs()).reset, sgr0);
   unload();
@@ -598,26 +600,29 @@ TEST(RealDescriptions, TheEnvironmentSaysWhatColoursItWants) {
 TEST(RealDescriptions, ShowThePcsCursorAndGiveTheTerminalsOwnBack) {
   const struct {
     const char* term;
-    std::string show, leave_starts;
+    std::string show, own;
   } cases[] = {
-      {"xterm-256color", "\x1b[?12l\x1b[?25h\x1b[3 q", "\x1b[2 q\x1b(B\x1b[m"},
+      {"xterm-256color", "\x1b[?12l\x1b[?25h\x1b[3 q", "\x1b[2 q"},
       {"vte-256color", "\x1b[?25h\x1b[3 q", "\x1b[1 q"},
-      {"linux", "\x1b[?25h\x1b[?0c", "\x1b[m"},
-      {"vt100", "", "\x1b[m"},
+      {"linux", "\x1b[?25h\x1b[?0c", ""},
+      {"vt100", "", ""},
   };
   for (const auto& c : cases) {
     console::TerminalStrings strings;
     std::string error;
     ASSERT_TRUE(console::probe_terminal(-1, c.term, strings, error)) << error;
-    const std::string enter = strings.enter;
     console::ExtendedCaps extended;
     ASSERT_TRUE(console::read_key_context(c.term, error, &extended)) << error;
     console::TerminalCaps caps = console::load_caps(ascii_glyphs(), extended);
     console::add_cursor_style(strings, caps, extended);
     unload();
     EXPECT_EQ(caps.show_cursor, c.show) << c.term;
-    EXPECT_TRUE(strings.leave.starts_with(c.leave_starts)) << c.term << ": " << testing::PrintToString(strings.leave);
-    EXPECT_EQ(strings.enter, enter) << c.term;
+    EXPECT_EQ(strings.own_cursor_style, c.own) << c.term;
+    EXPECT_EQ(strings.cursor_style, "") << c.term << ": the cursor is shown with the style";
+    // Given back first of the description's strings, after the keyboard's modes.
+    const std::string leave = console::give_bytes(console::take_over_steps(strings));
+    EXPECT_TRUE(leave.starts_with("\x1b[>4m\x1b[?1036r" + c.own + strings.show_cursor))
+        << c.term << ": " << testing::PrintToString(leave);
   }
 }
 
@@ -710,7 +715,8 @@ TEST(Padding, PadBytesFollowEachStringSentOnce) {
   console::TerminalStrings strings;
   std::string error;
   ASSERT_TRUE(console::probe_terminal(pty.fd(), "vemo-padded", strings, error)) << error;
-  EXPECT_EQ(strings.leave, "\x1b[m" + k10 + "\x1b[?25h\x1b[H\x1b[2J");
+  EXPECT_EQ(strings.normal_colours, "\x1b[m" + k10);
+  EXPECT_EQ(strings.show_cursor + strings.clear, "\x1b[?25h\x1b[H\x1b[2J");
   load("vemo-padded", pty.fd());
   console::Renderer renderer(console::load_caps(ascii_glyphs()));
   unload();

@@ -17,6 +17,7 @@ using Bytes = std::span<const unsigned char>;
 
 constexpr unsigned char kEsc = 0x1B, kBel = 0x07, kCan = 0x18, kSub = 0x1A;
 using Dropping = KeyState::Dropping;
+using Awaiting = KeyContext::Awaiting;
 
 // ---- What a sequence names, before it becomes the PC's code ----
 
@@ -367,11 +368,10 @@ Found linux_function_key(Bytes bytes, bool at_end) {
 
 bool is_marker(unsigned char c) { return c >= 0x3C && c <= 0x3F; }  // '<' '=' '>' '?'
 
-// The first `length` bytes of a sequence, which is no key, are dropped; a DA reply
-// is still one, though its parameters are lost.
+// The first `length` bytes of a sequence, which is no key, are dropped; the device
+// attributes' answer is still one, though its parameters are lost.
 Found dropped_csi(std::size_t length, unsigned char marker, unsigned char final) {
-  if (final == 'c' && (marker == '?' || marker == '>'))
-    return replied(length, reply_of(marker == '?' ? Reply::Kind::PrimaryAttributes : Reply::Kind::SecondaryAttributes, -1, -1));
+  if (final == 'c' && marker == '?') return replied(length, reply_of(Reply::Kind::PrimaryAttributes, -1, -1));
   return skip(length);
 }
 
@@ -563,94 +563,24 @@ Found sequence(Bytes bytes, bool at_end, const KeyContext& context) {
   }
 }
 
+// Whether the bytes begin, or may begin, an answer the program awaits: those are
+// read as answers before any key string of the description (att4418's Enter is
+// "ESC [", the start of every answer).
+bool awaited(Bytes bytes, const KeyContext& context) {
+  if (context.awaiting == Awaiting::Nothing || bytes.size() < 2 || bytes[0] != kEsc) return false;
+  if (bytes[1] == '[') return bytes.size() == 2 || bytes[2] == '?';
+  return context.awaiting == Awaiting::AttributesAndColours && (bytes[1] == 'P' || bytes[1] == ']');
+}
+
 // Pre: bytes not empty; nothing is being dropped.
 Found idle(Bytes bytes, bool at_end, const KeyContext& context) {
+  if (awaited(bytes, context)) {
+    if (bytes.size() >= 3) return sequence(bytes, at_end, context);
+    if (!at_end) return need_more(kEscapeDelayMs);
+  }
   if (const auto found = described(bytes, at_end, context)) return *found;
   if (bytes[0] == 0x1B) return sequence(bytes, at_end, context);
   return typed(bytes, at_end, context);
-}
-
-// ---- Replies ----
-
-// Pre: the parameters of a reply, digits and ';' only, end at `end`.
-std::optional<Parameters> reply_parameters(Bytes bytes, std::size_t from, std::size_t end) {
-  Parameters p;
-  for (std::size_t i = from; i < end; ++i) {
-    if (bytes[i] >= '0' && bytes[i] <= '9') {
-      p.digit(bytes[i]);
-    } else if (bytes[i] == ';') {
-      p.next();
-    } else {
-      return std::nullopt;
-    }
-  }
-  return p;
-}
-
-std::optional<Reply> csi_reply(Bytes s) {
-  const unsigned char marker = s[2], final = s.back();
-  const bool mode = final == 'y' && s[s.size() - 2] == '$';
-  const auto p = reply_parameters(s, 3, s.size() - (mode ? 2 : 1));
-  if (!p) return std::nullopt;
-  using Kind = Reply::Kind;
-  if (marker == '?' && final == 'c') return reply_of(Kind::PrimaryAttributes, -1, -1);
-  if (marker == '>' && final == 'c') return reply_of(Kind::SecondaryAttributes, (*p)[0], (*p)[1]);
-  if (marker == '?' && final == 'u' && p->count == 1) return reply_of(Kind::KeyboardFlags, -1, std::max((*p)[0], 0));
-  if (marker == '>' && final == 'm') return reply_of(Kind::ModifyKeys, (*p)[0], (*p)[1]);
-  if (marker == '?' && mode) return reply_of(Kind::PrivateMode, (*p)[0], (*p)[1]);
-  return std::nullopt;
-}
-
-int hex_digit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> from_hex(Bytes hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = hex_digit(hex[i]), low = hex_digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-  }
-  return out;
-}
-
-// "ESC P 1 + r name=value ESC \" or "ESC P 0 + r name ESC \"; of several answers
-// in one, the first.
-std::optional<Reply> capability_reply(Bytes s) {
-  if (s.size() < 7 || (s[2] != '0' && s[2] != '1') || s[3] != '+' || s[4] != 'r') return std::nullopt;
-  if (s[s.size() - 2] != kEsc || s.back() != '\\') return std::nullopt;
-  Bytes body = s.subspan(5, s.size() - 7);
-  body = body.first(std::find(body.begin(), body.end(), ';') - body.begin());
-  const auto equals = std::find(body.begin(), body.end(), '=');
-  const auto name = from_hex(body.first(static_cast<std::size_t>(equals - body.begin())));
-  const auto text = from_hex(equals == body.end() ? Bytes{} : body.subspan(equals - body.begin() + 1));
-  if (!name || !text) return std::nullopt;
-  Reply r = reply_of(Reply::Kind::Capability, -1, s[2] - '0');
-  r.name = *name;
-  r.text = *text;
-  return r;
-}
-
-// "ESC ] 4 ; index ; colour", ended by ST or BEL: what a palette entry is, as asked
-// with "?" in place of the colour.
-std::optional<Reply> palette_reply(Bytes s) {
-  const std::size_t terminator = s.back() == kBel ? 1 : 2;
-  if (s.size() < 5 + terminator || s[2] != '4' || s[3] != ';') return std::nullopt;
-  if (terminator == 2 && (s[s.size() - 2] != kEsc || s.back() != '\\')) return std::nullopt;
-  const Bytes body = s.subspan(4, s.size() - 4 - terminator);
-  int index = 0;
-  std::size_t i = 0;
-  for (; i < body.size() && i < 4 && body[i] >= '0' && body[i] <= '9'; ++i) index = index * 10 + (body[i] - '0');
-  if (i == 0 || i >= body.size() || body[i] != ';' || i + 1 == body.size() || body[i + 1] == '?')
-    return std::nullopt;
-  Reply r = reply_of(Reply::Kind::PaletteColour, index, -1);
-  r.text.assign(body.begin() + static_cast<std::ptrdiff_t>(i + 1), body.end());
-  return r;
 }
 
 }  // namespace
@@ -663,14 +593,6 @@ TypedChar decode_utf8(std::span<const unsigned char> bytes) {
     case Utf8Char::Status::Invalid: break;
   }
   return {Decode::Skip, c.length, 0};
-}
-
-std::optional<Reply> parse_reply(std::span<const unsigned char> s) {
-  if (s.size() < 4 || s[0] != kEsc) return std::nullopt;
-  if (s[1] == '[' && (s[2] == '?' || s[2] == '>')) return csi_reply(s);
-  if (s[1] == 'P') return capability_reply(s);
-  if (s[1] == ']') return palette_reply(s);
-  return std::nullopt;
 }
 
 DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context,

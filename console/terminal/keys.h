@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/pc_keys.h"
+#include "console/terminal/answers.h"
 
 namespace console {
 
@@ -33,28 +34,6 @@ enum class Decode {
   NeedMore,  // the bytes so far begin a key; wait `wait_ms` for more, then call again with at_end
   Skip,      // `length` bytes make nothing the program sees (mouse, unknown sequences, strings)
   Reply,     // `length` bytes are the terminal's answer to a query, in `reply`
-};
-
-// An answer to a query the program sent. `number` and `value` are -1 where the
-// terminal left them out.
-struct Reply {
-  enum class Kind : unsigned char {
-    None,
-    PrimaryAttributes,    // DA1, CSI ? ... c: every answer asked for before it has come
-    SecondaryAttributes,  // DA2, CSI > type ; version ; ... c: number = type, value = version
-    KeyboardFlags,        // the kitty keyboard protocol's CSI ? flags u: value = flags
-    ModifyKeys,           // XTQMODKEYS, CSI > resource ; level m: number = resource (4: modifyOtherKeys)
-    PrivateMode,          // DECRQM, CSI ? mode ; setting $ y: number = mode, value = setting
-                          // (0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset)
-    Capability,           // XTGETTCAP, DCS 1 + r name=value ST: value = 1; DCS 0 + r name ST: value = 0
-    PaletteColour,        // OSC 4 ; index ; colour ST (or BEL): number = index, text = the colour
-  };
-  Kind kind = Kind::None;
-  int number = -1;
-  int value = -1;
-  std::string name;  // Capability: the name, decoded from hex (may be empty for an unknown one)
-  std::string text;  // Capability: its value, decoded from hex; PaletteColour: the colour as said
-  bool operator==(const Reply&) const = default;
 };
 
 // What the decoder carries from one call to the next: a sequence or string that
@@ -112,6 +91,9 @@ struct KeyContext {
   // The kitty keyboard protocol is on: its modifier bits, where 8 is Super (ignored)
   // and 32 Meta (Alt). Otherwise xterm's, where 8 is Meta.
   bool kitty = false;
+  // Answers the program still awaits: while it does, what begins one is read as one
+  // before the description's strings.
+  enum class Awaiting : unsigned char { Nothing, Attributes, AttributesAndColours } awaiting = Awaiting::Nothing;
 };
 
 // Decodes the key at the start of `bytes`, `state` being what the call before
@@ -124,9 +106,6 @@ DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const K
                       KeyState state);
 // The same from the state where nothing is being dropped.
 DecodedKey decode_key(std::span<const unsigned char> bytes, bool at_end, const KeyContext& context = {});
-
-// The reply in one whole sequence: "ESC [ ... final" or "ESC P ... ESC \".
-std::optional<Reply> parse_reply(std::span<const unsigned char> sequence);
 
 // The UTF-8 character at the start of `bytes`, the decoder's default.
 TypedChar decode_utf8(std::span<const unsigned char> bytes);

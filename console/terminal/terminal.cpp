@@ -28,10 +28,10 @@ bool is_controlling_terminal(int fd) {
 }
 
 // Start-up opens a few files of its own after the terminal (its description's
-// file, the signals' pipe): with none left, say so, rather than let each of them
-// fail as something else.
+// file, the signals' pipe and descriptor): with none left, say so, rather than let
+// each of them fail as something else.
 bool descriptors_left(int fd, std::string& error) {
-  constexpr int kNeeded = 4;
+  constexpr int kNeeded = 5;
   int spare[kNeeded];
   int got = 0;
   while (got < kNeeded && (spare[got] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
@@ -44,20 +44,33 @@ bool descriptors_left(int fd, std::string& error) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys,
+TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys,
                                  bool ask_colours)
-    : session_(std::move(session)),
+    : takeover_(std::move(takeover)),
       keys_(std::move(keys)),
       renderer_(std::move(caps)),
       // The questions go with the first picture and never hold it up: the answers
       // are taken whenever they come, between keys.
-      enter_(session_->start_bytes(ask_colours)),
+      enter_(takeover_->start_bytes(ask_colours)),
       may_recolour_(ask_colours) {
+  keys_.awaiting = ask_colours ? KeyContext::Awaiting::AttributesAndColours : KeyContext::Awaiting::Attributes;
   // Compared as the key it makes; a disabled character (_POSIX_VDISABLE) makes none.
-  const cc_t intr = session_->tty().user_modes().c_cc[VINTR];
+  const cc_t intr = takeover_->tty().user_modes().c_cc[VINTR];
   interrupt_code_ = intr == _POSIX_VDISABLE ? -1 : intr;
+  cooked_left_ = takeover_->tty().cooked_type_ahead();
   query_size();
 }
+
+void TerminalBackend::end_failing(const std::string& line) {
+  // Taken first: a flush that fails on the way ends here too, without a second one.
+  const std::function<void()> flush = std::move(flush_);
+  flush_ = {};
+  if (flush) flush();
+  signals::end_with_error(line);
+}
+
+// A failure of the terminal that is no hang-up: the program cannot run on.
+void TerminalBackend::fail(const char* what, int error) { end_failing(std::string(what) + ": " + std::strerror(error)); }
 
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
@@ -65,8 +78,8 @@ int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXE
 void TerminalBackend::close_device(int fd) { ::close(fd); }
 
 void TerminalBackend::query_size() {
-  const TerminalStrings& strings = session_->strings();
-  session_->tty().size(rows_, columns_, strings.height, strings.width);
+  const TerminalStrings& strings = takeover_->strings();
+  takeover_->tty().size(rows_, columns_, strings.height, strings.width);
   renderer_.resize(columns_, rows_);
 }
 
@@ -75,9 +88,29 @@ void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
     write_fully(fd(), enter_ + bytes);
     enter_.clear();
+    if (!questions_sent_) takeover_->questions_sent();
+    questions_sent_ = true;
     return;
   }
   write_fully(fd(), bytes);
+}
+
+int TerminalBackend::write_stdout(std::string_view bytes) { return write_fully(1, bytes); }
+
+int TerminalBackend::write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait(last_screen(), 0, true, fd, POLLOUT);  // a full non-blocking pipe: wait until it drains
+    } else if (w == 0) {
+      return EIO;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
 }
 
 void TerminalBackend::draw(const Screen& screen) {
@@ -111,15 +144,19 @@ void TerminalBackend::draw_notice() {
 }
 
 void TerminalBackend::resume() {
-  if (!session_->resume()) end_failing(orphaned("continued"));
-  enter_ = session_->resume_bytes();
+  // The last answer may have come while the terminal was being given back.
+  const signals::Taken taken = signals::taken_on_the_way_out();
+  if (asking_ && taken.closed) close_questions(kitty_answered_ || taken.kitty);
+  if (!takeover_->resume()) end_failing(orphaned("continued"));
+  enter_ = takeover_->resume_bytes();
+  cooked_left_ = takeover_->tty().cooked_type_ahead();
 }
 
 void TerminalBackend::handle_signals(const Screen& screen) {
   bool continued = false, resized = false;
   for (int sig; (sig = signals::next_signal()) != 0;) {
-    if (sig == SIGTSTP) {
-      signals::stop();
+    if (sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) {
+      signals::stop(sig);
       continued = true;
     } else if (sig == SIGCONT) {
       continued = true;  // also after a stop from outside: the screen may hold anything
@@ -176,12 +213,9 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   // More colours are asked for only of xterm, whose XTGETTCAP they are: elsewhere a
   // DCS string may be shown as text (the Linux console's).
   const bool ask_colours = caps.palette && term.starts_with("xterm");
-  auto session = std::make_unique<TerminalSession>(std::move(tty), std::move(strings));
-  if (!session->error().empty()) {
-    error = session->error();
-    return nullptr;
-  }
-  return std::make_unique<TerminalBackend>(std::move(session), std::move(caps), std::move(keys), ask_colours);
+  auto takeover = Takeover::take(std::move(tty), std::move(strings), error);
+  if (!takeover) return nullptr;
+  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours);
 }
 
 }  // namespace console

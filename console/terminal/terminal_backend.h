@@ -1,5 +1,6 @@
 // The terminal backend's parts, shared by the files that implement it: terminal.cpp
-// (taking the terminal over, drawing, signals) and terminal_waits.cpp (waiting for
+// (taking the terminal over, drawing and writing, signals), terminal_input.cpp (what the
+// terminal sends: keys, answers, the interrupt) and terminal_waits.cpp (waiting for
 // keys, pauses and the standard streams).
 #pragma once
 
@@ -12,7 +13,7 @@
 #include "console/backend.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/renderer.h"
-#include "console/terminal/session.h"
+#include "console/terminal/takeover.h"
 #include "console/terminal/signals.h"
 #include "console/terminal/type_ahead.h"
 
@@ -21,7 +22,7 @@ namespace console {
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<TerminalSession> session, TerminalCaps caps, KeyContext keys, bool ask_colours);
+  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys, bool ask_colours);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -66,6 +67,9 @@ class TerminalBackend final : public Backend {
   DecodedKey decode(std::span<const unsigned char> bytes, bool at_end);
   std::size_t decode_typed(bool at_end, bool interrupts);
   void take_reply(const Reply& reply);
+  // No more answers are awaited; `kitty`: the protocol answered among them.
+  // Returns what pushes its mode, to send on the program's screen.
+  std::string_view close_questions(bool kitty);
   void take_256_colours();
   void queue_key(TypedKey key, bool& dropped);
   void drop_typed();
@@ -74,10 +78,10 @@ class TerminalBackend final : public Backend {
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
-  int fd() const { return session_->tty().fd(); }
+  int fd() const { return takeover_->tty().fd(); }
 
   // First, so that it goes last: it gives the terminal back.
-  std::unique_ptr<TerminalSession> session_;
+  std::unique_ptr<Takeover> takeover_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
   Renderer renderer_;
   std::string enter_;  // what takes the terminal over, sent before the next picture
@@ -93,8 +97,10 @@ class TerminalBackend final : public Backend {
   KeyState key_state_;     // what the decoder was in the middle of
   int partial_wait_ms_ = -1;  // how long partial_ (or key_state_) may wait for more; -1: no end
   // The start-up questions: asked until the device attributes answer, more colours
-  // taken once.
+  // taken once, the kitty protocol's answer kept until the set is closed.
   bool asking_ = true;
+  bool questions_sent_ = false;
+  bool kitty_answered_ = false;
   bool may_recolour_ = false;
   // What each byte alone makes, once asked: a key or nothing whatever follows, or
   // (Unknown left) the start of more. Small, as it is filled at the start.
@@ -109,8 +115,9 @@ class TerminalBackend final : public Backend {
   int interrupt_code_ = 3;  // the key the tty's interrupt character makes; -1: none
   bool line_read_ = false;
   std::optional<int> scan_code_;
-  long long pause_due_ns_ = 0;
-  std::function<void()> flush_;  // of the session's standard output, before a failing end  // when the last pause was due to end, on the monotonic clock
+  long long pause_due_ns_ = 0;  // when the last pause was due to end, on the monotonic clock
+  std::function<void()> flush_;  // of the session's standard output, before a failing end
+  std::size_t cooked_left_ = 0;  // bytes still to read that the tty cooked before the take-over
 };
 
 }  // namespace console

@@ -158,11 +158,13 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     return false;
   }
   const Padding padding = padding_of_terminal();
-  strings.enter = ready("smcup", padding) + ready("smkx", padding);
-  const std::string leave_screen = ready("rmcup", padding);
-  // Without a second screen, a cleared one is better than the program's last picture.
-  strings.leave = ready("sgr0", padding) + ready("cnorm", padding) + ready("rmkx", padding) +
-                  (leave_screen.empty() ? ready("clear", padding) : leave_screen);
+  strings.enter_screen = ready("smcup", padding);
+  strings.leave_screen = ready("rmcup", padding);
+  strings.enter_keypad = ready("smkx", padding);
+  strings.leave_keypad = ready("rmkx", padding);
+  strings.normal_colours = ready("sgr0", padding);
+  strings.clear = ready("clear", padding);
+  strings.show_cursor = ready("cnorm", padding);
   strings.height = number("lines");
   strings.width = number("cols");
   return true;
@@ -178,11 +180,11 @@ void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const Extend
                                                                 : expanded(extended.cursor_style, padding, kOwn);
   if (style.empty() || own.empty()) return;
   if (caps.show_cursor.empty()) {
-    strings.enter += style;  // a cursor that is always shown
+    strings.cursor_style = style;  // a cursor that is always shown
   } else {
     caps.show_cursor += style;
   }
-  strings.leave = own + strings.leave;
+  strings.own_cursor_style = own;
 }
 
 ColourEnvironment ColourEnvironment::from_environment() {

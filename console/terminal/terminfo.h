@@ -10,9 +10,15 @@
 
 namespace console {
 
+// What the take-over sends (takeover.h pairs them), padded; empty where absent.
 struct TerminalStrings {
-  std::string enter;  // the program's screen and keypad, at the start and after a stop
-  std::string leave;  // the user's screen and keypad, normal colours and a visible cursor
+  std::string enter_screen, leave_screen;  // smcup, rmcup
+  std::string enter_keypad, leave_keypad;  // smkx, rmkx
+  std::string normal_colours;              // sgr0
+  std::string clear;                       // clear
+  std::string show_cursor;                 // cnorm
+  std::string cursor_style;                // the PC's cursor, where it is never hidden (see add_cursor_style)
+  std::string own_cursor_style;            // the terminal's own
   int height = 0, width = 0;  // the description's size, for a terminal that reports none
 };
 
@@ -32,7 +38,7 @@ struct ExtendedCaps {
 
 // The blinking underline of the PC's cursor where the terminal sets cursor styles:
 // set with each showing of the cursor (cnorm may stop a cursor's blinking), and the
-// terminal's own style given back with the rest of `strings.leave`.
+// terminal's own style given back with the rest of the take-over.
 void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const ExtendedCaps& extended);
 
 // What the environment says of colours, beside the description.

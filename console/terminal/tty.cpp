@@ -110,6 +110,14 @@ bool Tty::enter_program_modes() const {
   return ::tcsetattr(fd_, TCSANOW, &modes) == 0;
 }
 
+std::size_t Tty::cooked_type_ahead() const {
+  const tcflag_t in = user_modes_.c_iflag;
+  if ((in & ICRNL) == 0 || (in & (INLCR | IGNCR)) != 0) return 0;
+  int queued = 0;
+  if (::ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
+
 void Tty::size(int& rows, int& columns, int fallback_rows, int fallback_columns) const {
   winsize ws{};
   if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {

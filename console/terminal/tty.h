@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 #include "console/terminal/claim.h"
@@ -33,6 +34,10 @@ class Tty {
   // as it is typed, with no echo and no translation.
   // False with errno set when the terminal takes them not.
   bool enter_program_modes() const;
+  // Pre: in the program's modes. How many of the bytes waiting to be read were
+  // cooked by the user's modes, where those turned Enter into LF (ICRNL without
+  // INLCR or IGNCR); else 0.
+  std::size_t cooked_type_ahead() const;
 
   // Rows and columns: the terminal's own report, else LINES and COLUMNS, else
   // `fallback_rows` and `fallback_columns` (the description's).

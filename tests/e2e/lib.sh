@@ -57,7 +57,8 @@ else
   env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
 fi
 status=$?
-while [ "$status" -eq 147 ] || [ "$status" -eq 148 ]; do
+# Stopped by SIGSTOP, SIGTSTP, SIGTTIN or SIGTTOU.
+while [ "$status" -ge 147 ] && [ "$status" -le 150 ]; do
   stty -g > stty.stopped
   : > stopped
   while [ ! -f resume ]; do sleep 0.02; done
@@ -347,10 +348,10 @@ shrink_to_notice() {
 
 # Stops the program with SIGTSTP; meanwhile the terminal is the user's: the modes
 # as before, the alternate screen left, the cursor shown.
-stop_program() {
+stop_program() {  # [signal, TSTP unless given]
   local pid
   pid=$(program_pid)
-  kill -TSTP "$pid"
+  kill "-${1:-TSTP}" "$pid"
   wait_file "$WORK/stopped"
   expect_eq "stopped" T "$(ps -o stat= -p "$pid" | cut -c1)"
   expect_eq "modes while stopped" "$(cat "$WORK/stty.before")" "$(cat "$WORK/stty.stopped")"

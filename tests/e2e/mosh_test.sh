@@ -1,8 +1,9 @@
 #!/bin/bash
 # Through mosh, which answers the primary and secondary device attributes and no
 # other query, and passes keys on as a terminal of its own: the first screen comes
-# at once, not after a wait for answers that never come, and the chords mosh
-# passes still give the PC's codes.
+# at once, not after a wait for answers that never come, the chords mosh passes
+# still give the PC's codes, and after Exit no cell keeps the program's colours
+# or text, though mosh has no alternate screen.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_lib.sh"
 
@@ -12,9 +13,11 @@ if ! command -v mosh-server >/dev/null || ! command -v mosh-client >/dev/null; t
 fi
 
 # The server starts the program once the client connects; it notes its pid as
-# start_pane does, and names the work folder so that nothing of it is left.
+# start_pane does, and names the work folder so that nothing of it is left. The
+# session stays after the program, so that its last screen can be read.
 connect=$(mosh-server new -i 127.0.0.1 -p 60001:60999 -- \
-  sh -c 'echo $$ > "$1/pid"; exec "$2"' sh "$WORK" "$PROG" 2>/dev/null | grep '^MOSH CONNECT')
+  sh -c 'echo $$ > "$1/shell"; sh -c "echo \$\$ > \"\$1/pid\"; exec \"\$2\"" sh "$1" "$2"
+         echo $? > "$1/status"; exec sleep 600' sh "$WORK" "$PROG" 2>/dev/null | grep '^MOSH CONNECT')
 read -r _ _ port key <<<"$connect"
 [ -n "$key" ] || fail "mosh-server did not start"
 
@@ -43,12 +46,12 @@ wait_still "^ +${expected% }$"
 expect_eq "Alt-a, F1 and Shift-Tab through mosh" "$(repeat ' ' 21)${expected% }" "$(row 11)"
 
 leave_dialog_and_exit
-pid=$(program_pid)
-deadline=$((SECONDS + 10))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end through mosh"
-  sleep 0.02
-done
+expect_eq "exit status through mosh" 0 "$(wait_exit)"
+# mosh has no alternate screen: the program's picture is cleared on the way out.
+wait_for "" pane_squeezed
+escapes=$(capture -e | grep -o $'\e\\[[0-9;]*m' | grep -v -x $'\e\\[0*m\\|\e\\[39m\\|\e\\[49m\\|\e\\[39;49m' | sort -u | tr '\e' E || true)
+expect_eq "no cell in the program's colours through mosh" "" "$escapes"
+kill "$(cat "$WORK/shell")"
 tm kill-server >/dev/null 2>&1 || true
 expect_none_left
 pass "chords through mosh"

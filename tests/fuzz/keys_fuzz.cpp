@@ -3,7 +3,7 @@
 // an extended key has a scan code, nothing waits once input has ended, no more than
 // a string's bound is ever held, and where the bytes are cut makes no difference
 // while no wait runs out. With the built-in families alone, with a description's
-// strings first, and with a locale's own decoder of characters.
+// strings first, with a locale's own decoder of characters, and with answers awaited.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -104,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        {"\x7f", console::Key::Delete, 0}};
   described.characters = pairs;
   described.kitty = true;
+  drain(bytes, described);
+  // While the start-up answers are awaited, with a description whose Enter is the
+  // start of every answer.
+  described.strings.push_back({"\x1b[", console::Key::Enter, 0});
+  described.awaiting = console::KeyContext::Awaiting::AttributesAndColours;
   drain(bytes, described);
   return 0;
 }

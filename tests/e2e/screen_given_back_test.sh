@@ -1,0 +1,53 @@
+#!/bin/bash
+# GNU screen with its defaults, whose alternate screen is off, so that rmcup
+# changes nothing: after Exit, SIGTERM and Ctrl-C no cell keeps the program's
+# colours or text.
+# variants: exit term int
+source "$(dirname "$0")/lib.sh" "$@"
+
+if ! command -v screen >/dev/null; then
+  echo "SKIP: GNU screen is not installed (Debian package: screen)"
+  exit 77
+fi
+
+mkdir -m 700 "$WORK/screens"
+cat > "$WORK/inner.sh" <<'SCRIPT'
+cd "$1"
+# A shell whose child dies by SIGINT would end itself too, as after Ctrl-C.
+trap : INT QUIT
+sh -c 'echo $$ > pid; exec "$0"' "$2"
+echo "$?" > status.part; mv status.part status
+exec sleep 600
+SCRIPT
+# No configuration file: screen's own defaults, not the system's.
+tm new-session -d -s e2e -x 80 -y 25 \; set-option -g default-terminal xterm-256color \; \
+  set-option -g status off \; set-option -g window-size manual \; \
+  respawn-pane -k -t e2e "env SCREENDIR='$WORK/screens' TERM=xterm-256color screen -c /dev/null bash '$WORK/inner.sh' '$WORK' '$PROG'"
+wait_still '< Enter >'
+
+case "${VEMO_VARIANT:-exit}" in
+  exit)
+    keys Left Enter
+    expect_eq "exit status" 0 "$(wait_exit)"
+    ;;
+  term)
+    open_dialog
+    kill -TERM "$(program_pid)"
+    expect_eq "exit status (128 + SIGTERM)" 143 "$(wait_exit)"
+    ;;
+  int)
+    open_dialog
+    keys C-c
+    expect_eq "exit status (128 + SIGINT)" 130 "$(wait_exit)"
+    ;;
+esac
+wait_still
+text=$(capture)
+for word in Данные Выберите Vvedite █ ░; do
+  case "$text" in *"$word"*) fail "the program's text is left: $word" ;; esac
+done
+# Every cell in the terminal's own colours: no colour or attribute escape left.
+escapes=$(capture -e | grep -o $'\e\\[[0-9;]*m' | grep -v -x $'\e\\[0*m\\|\e\\[39m\\|\e\\[49m\\|\e\\[39;49m' | sort -u | tr '\e' E || true)
+expect_eq "no cell in the program's colours" "" "$escapes"
+tm kill-server >/dev/null 2>&1 || true
+pass "GNU screen after ${VEMO_VARIANT:-exit}"
