@@ -268,6 +268,11 @@ TEST(TerminfoFile, CraftedFilesAreReadAsNcursesReadsThem) {
     set_short(f, at, value);
     return f;
   };
+  // The offset of cup, the eleventh standard string.
+  const std::size_t names_and_flags = 12 + std::size_t(good[2]) + std::size_t(good[4]);
+  const std::size_t cup = names_and_flags + names_and_flags % 2 + 2 * std::size_t(good[6]) + 2 * 10;
+  ASSERT_STREQ(console::DescribedCapabilities(*parse(good)).string("cup"), "\x1b[%i%p1%d;%p2%dH");
+  ASSERT_EQ(console::DescribedCapabilities(*parse(changed(cup, -1))).string("cup"), nullptr);
   Crafted more;  // more of each standard kind than ncurses knows, with extended flags and numbers
   more.booleans.assign(console::terminfo_file::kBooleans + 3, 1);
   more.numbers.assign(console::terminfo_file::kNumbers + 2, 7);
@@ -297,7 +302,10 @@ TEST(TerminfoFile, CraftedFilesAreReadAsNcursesReadsThem) {
       {"a string cancelled", changed(offsets, -2)},
       {"a name past the table", changed(offsets + 2 * strings, 0x7000)},
       {"a name absent", changed(offsets + 2 * strings, -1)},
-      {"a standard string past its table", changed(12 + good[2] + good[4] + (good[2] + good[4]) % 2 + 2 * good[6], 0x7000)},
+      {"cup past its table", changed(cup, 0x7000)},
+      {"cup just past its table", changed(cup, good[10] | good[11] << 8)},
+      {"cup cancelled", changed(cup, -2)},
+      {"cup negative", changed(cup, -9)},
       {"a negative count", changed(x, -5)},
       {"a negative extended header", changed(x, -5) .replace(x + 2, 8, std::string(8, '\xff'))},
       {"a header of zeros", good.substr(0, x) + std::string(10, '\0')},
@@ -343,25 +351,46 @@ TEST(TerminfoFile, ANameWithoutItsEndIsLeftOut) {
 
 // Each cut of a real file put first in the search: ncurses takes one that ends
 // inside the standard part's tail or before a whole extended header, and passes
-// over the others to the system's own; so must the reader.
-TEST(TerminfoFile, EveryCutOfADescriptionIsReadAsNcursesReadsIt) {
+// over the others to the system's own; so must the reader. Every other cut in each
+// of two shards, for each format.
+struct CutCase {
+  const char* term;
+  int shard;
+};
+constexpr int kCutShards = 2;
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.term << " shard " << c.shard; }
+
+class EveryCut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(EveryCut, IsReadAsNcursesReadsIt) {
+  const CutCase& c = GetParam();
   Environment env;
   const std::string dir = env.dir("db");
   ::setenv("TERMINFO", dir.c_str(), 1);
-  for (const char* term : {"xterm-256color", "xterm-direct"}) {
-    const std::string file = installed(term);
-    int taken = 0;
-    for (std::size_t n = 0; n <= file.size(); ++n) {
-      env.put(dir, std::string(1, term[0]), term, file.substr(0, n));
-      const auto [ours, theirs] = both_read(term);
-      ASSERT_EQ(ours, theirs) << term << " cut at " << n << " of " << file.size();
-      if (n < file.size() && ours.find("names " + std::string(term)) == 0 &&
-          ours.find("extended kLFT5") == std::string::npos)
-        ++taken;
-    }
-    EXPECT_GT(taken, 0) << term << ": no cut taken on its own";
+  const std::string term = c.term, file = installed(term);
+  int taken = 0, passed_over = 0;
+  for (std::size_t n = static_cast<std::size_t>(c.shard); n <= file.size(); n += kCutShards) {
+    env.put(dir, term.substr(0, 1), term, file.substr(0, n));
+    const auto [ours, theirs] = both_read(term);
+    ASSERT_EQ(ours, theirs) << term << " cut at " << n << " of " << file.size();
+    if (n == file.size()) continue;
+    if (ours.find("extended kLFT5") == std::string::npos) ++taken;
+    else ++passed_over;
   }
+  // The cuts just past the standard part are taken; most are passed over.
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(passed_over, static_cast<int>(file.size()) / kCutShards / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, EveryCut,
+                         testing::Values(CutCase{"xterm-256color", 0}, CutCase{"xterm-256color", 1},
+                                         CutCase{"xterm-direct", 0}, CutCase{"xterm-direct", 1}),
+                         [](const testing::TestParamInfo<CutCase>& info) {
+                           std::string name = info.param.term;
+                           std::erase(name, '-');
+                           return name + "_" + std::to_string(info.param.shard);
+                         });
 
 // ---- Finding ----
 

@@ -321,7 +321,8 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
   Descriptions descriptions;
   descriptions.add(entry("vemo-cup-text", "cup=\\E[%p1%s;%p2%dH") +
                    entry("vemo-cup-length", "cup=\\E[%p1%9999d;%p2%9999dH") +
-                   entry("vemo-no-cup", "cup@") + entry("vemo-printer", "hc") + entry("vemo-generic", "gn"));
+                   entry("vemo-no-cup", "cup@") + entry("vemo-printer", "hc") + entry("vemo-generic", "gn") +
+                   entry("vemo-generic-bare", "gn, clear@"));
   const std::string long_name(600, 'a');
   const struct {
     std::string term;
@@ -336,6 +337,8 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
       {"vemo-no-cup", "TERM=vemo-no-cup cannot move the cursor"},
       {"vemo-printer", "TERM=vemo-printer is a generic or printing terminal"},
       {"vemo-generic", "TERM=vemo-generic is a generic or printing terminal"},
+      // setupterm takes a generic entry that cannot clear for none at all.
+      {"vemo-generic-bare", "unknown terminal type TERM=vemo-generic-bare;"},
       {"vemo-cup-text", "TERM=vemo-cup-text: its cursor movement (cup) takes text where numbers belong"},
       {"vemo-cup-length", "TERM=vemo-cup-length: its cursor movement (cup) expands to thousands of bytes"},
   };
