@@ -530,24 +530,29 @@ TEST(TerminfoFile, AFailingOpenNamesItsCause) {
   EXPECT_NE(error.find("xterm-256color: Too many open files"), std::string::npos) << error;
 }
 
-// The names the program looks up where ncurses has them.
+// The standard names the program knows where ncurses has them: every name of
+// ncurses' is either unknown to the program or in the same place. (A name the
+// program looks up and misplaces, or takes for an extended one, shows in the
+// comparisons over every installed description.)
 TEST(TerminfoFile, TheStandardNamesAreInNcursesOrder) {
   using console::standard_names::Kind;
-  for (const auto& n : console::standard_names::table()) {
-    const char* theirs = ncurses_oracle::standard_name(n.kind, n.index);
-    ASSERT_NE(theirs, nullptr) << n.name;
-    EXPECT_STREQ(theirs, n.name);
-    EXPECT_EQ(console::standard_names::index_of(n.kind, n.name), n.index);
-  }
+  int known = 0;
+  for (const Kind kind : {Kind::Flag, Kind::Number, Kind::String})
+    for (int i = 0; const char* name = ncurses_oracle::standard_name(kind, i); ++i) {
+      const int at = console::standard_names::index_of(kind, name);
+      if (at < 0) continue;
+      EXPECT_EQ(at, i) << name;
+      ++known;
+    }
+  EXPECT_GE(known, 60 + 64) << "names the program looks up are missing";
   for (int f = 0; f <= 63; ++f) {
     const std::string name = "kf" + std::to_string(f);
-    const int at = console::standard_names::index_of(Kind::String, name);
-    EXPECT_STREQ(ncurses_oracle::standard_name(Kind::String, at), name.c_str());
+    EXPECT_STREQ(ncurses_oracle::standard_name(Kind::String, console::standard_names::index_of(Kind::String, name)),
+                 name.c_str());
   }
-  for (const char* other : {"kf64", "kf01", "kf", "kfx", "kUP", "kLFT5", "cup"})
-    EXPECT_EQ(console::standard_names::index_of(Kind::Flag, other), -1) << other;
-  EXPECT_EQ(console::standard_names::index_of(Kind::String, "kf64"), -1);
-  EXPECT_EQ(console::standard_names::index_of(Kind::String, "kUP"), -1);
+  for (const char* other : {"kf64", "kf01", "kf", "kfx", "kUP", "kLFT5", "Ss", "RGB"})
+    EXPECT_EQ(console::standard_names::index_of(Kind::String, other), -1) << other;
+  EXPECT_EQ(console::standard_names::index_of(Kind::Flag, "cup"), -1);
 }
 
 // ---- The key context ----

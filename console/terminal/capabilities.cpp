@@ -10,6 +10,12 @@ namespace {
 
 using enum Kind;
 
+struct Name {
+  const char* name;
+  Kind kind;
+  int index;
+};
+
 // In terminfo's fixed order (ncurses' term.h): only what the program reads.
 constexpr Name kNames[] = {
     {"am", Flag, 1},          {"xenl", Flag, 4},       {"gn", Flag, 6},         {"hc", Flag, 7},
@@ -45,8 +51,6 @@ int function_key_index(std::string_view name) {
 }
 
 }  // namespace
-
-std::span<const Name> table() { return kNames; }
 
 int index_of(Kind kind, std::string_view name) {
   if (kind == String)

@@ -3,7 +3,6 @@
 // among the extended ones, the first of that name.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "console/terminal/terminfo_file.h"
@@ -36,17 +35,9 @@ namespace standard_names {
 
 enum class Kind { Flag, Number, String };
 
-struct Name {
-  const char* name;
-  Kind kind;
-  int index;  // its place in the terminfo order of its kind
-};
-
-// The standard capabilities the program looks up; kf0 to kf63 besides.
-std::span<const Name> table();
-
-// The place of a standard capability of that kind the program looks up; -1 for any
-// other name.
+// The place of a standard capability of that kind, in the terminfo order of its
+// kind, for the ones the program looks up (kf0 to kf63 among them); -1 for any other
+// name.
 int index_of(Kind kind, std::string_view name);
 
 }  // namespace standard_names

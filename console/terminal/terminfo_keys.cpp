@@ -95,7 +95,7 @@ std::optional<KeyContext> read_key_context(const std::string& term, std::string&
     return std::nullopt;
   }
   if (extended) *extended = extended_caps(*loaded);
-  return load_key_context(*loaded);
+  return load_key_context();
 }
 
 }  // namespace console
