@@ -309,7 +309,9 @@ Opened read_file(const std::string& path, std::string& bytes, std::string& error
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG ||
         errno == ENXIO || errno == ENODEV || errno == EPERM)
       return Opened::Absent;
-    error = "cannot open the terminal description " + path + ": " + std::strerror(errno);
+    const int cause = errno;
+    error = "cannot open the terminal description " + path + ": " + std::strerror(cause);
+    errno = cause;
     return Opened::Failed;
   }
   struct stat st {};
