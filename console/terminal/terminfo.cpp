@@ -116,6 +116,10 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The output speed of the terminal on `fd` in bits per second, for padding; 0 where
+// it is no terminal.
 long terminal_baud(int fd) {
   // The speeds termios names, as ncurses' baudrate counts them.
   static constexpr std::pair<speed_t, long> kSpeeds[] = {
@@ -134,6 +138,8 @@ long terminal_baud(int fd) {
     if (constant == speed) return baud;
   return 0;
 }
+
+}  // namespace
 
 const Capabilities* loaded_capabilities() { return loaded() ? &loaded()->capabilities : nullptr; }
 
@@ -163,8 +169,8 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
   }
   const DescribedCapabilities d(description);
   const auto has = [&d](const char* cap) { return d.string(cap) != nullptr; };
-  // setupterm's refusals: a generic entry is taken for one, unless it can address
-  // the cursor and clear; a hard-copy terminal always.
+  // setupterm's refusals: a generic entry (gn) counts as unknown where it could not
+  // move the cursor and clear anyway, else as generic; a hard-copy one (hc) always.
   if (d.flag("gn") && !((has("cup") || (has("cud1") && has("home"))) && has("clear"))) {
     error = unknown;
     return false;

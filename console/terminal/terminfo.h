@@ -27,10 +27,6 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
 // The loaded description's capabilities; null when none is loaded.
 const Capabilities* loaded_capabilities();
 
-// The output speed of the terminal on `fd` in bits per second, for padding; 0 where
-// it is no terminal.
-long terminal_baud(int fd);
-
 // What only the extended part of a description says, as its strings stand there.
 struct ExtendedCaps {
   bool direct_colour = false;  // the RGB flag, or setrgbf
@@ -52,6 +48,7 @@ struct ColourEnvironment {
 
 void unload_terminal();
 
+// The capabilities beside the keys that only an extended part holds.
 ExtendedCaps extended_caps(const Capabilities& description);
 
 // What the renderer needs, from the loaded description; `glyphs` are the bytes that
