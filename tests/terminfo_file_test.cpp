@@ -351,13 +351,13 @@ TEST(TerminfoFile, ANameWithoutItsEndIsLeftOut) {
 
 // Each cut of a real file put first in the search: ncurses takes one that ends
 // inside the standard part's tail or before a whole extended header, and passes
-// over the others to the system's own; so must the reader. Every other cut in each
-// of two shards, for each format.
+// over the others to the system's own; so must the reader. Every fourth cut in each
+// of four shards, for each format.
 struct CutCase {
   const char* term;
   int shard;
 };
-constexpr int kCutShards = 2;
+constexpr int kCutShards = 4;
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.term << " shard " << c.shard; }
 
@@ -385,7 +385,9 @@ TEST_P(EveryCut, IsReadAsNcursesReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, EveryCut,
                          testing::Values(CutCase{"xterm-256color", 0}, CutCase{"xterm-256color", 1},
-                                         CutCase{"xterm-direct", 0}, CutCase{"xterm-direct", 1}),
+                                         CutCase{"xterm-256color", 2}, CutCase{"xterm-256color", 3},
+                                         CutCase{"xterm-direct", 0}, CutCase{"xterm-direct", 1},
+                                         CutCase{"xterm-direct", 2}, CutCase{"xterm-direct", 3}),
                          [](const testing::TestParamInfo<CutCase>& info) {
                            std::string name = info.param.term;
                            std::erase(name, '-');
