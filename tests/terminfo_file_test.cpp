@@ -286,6 +286,11 @@ TEST(TerminfoFile, CraftedFilesAreReadAsNcursesReadsThem) {
   fewer.extended_booleans = {{"XT", 1}, {"XX", 5}};
   fewer.extended_numbers = {{"Big", 40000}, {"Neg", -5}};
   fewer.extended_strings = {{"kLFT5", "\x1b[1;5D"}, {"Ss", "\x1b[%p1%d q"}, {"kLFT5", "second"}};
+  Crafted long_names;  // longer names than ncurses keeps: it reads on after the part it kept
+  long_names.names = "vemo-keys|" + std::string(600, 'n');
+  long_names.booleans.assign(30, 1);
+  long_names.numbers = {80, 24};
+  long_names.strings = {"\x1b[Z", std::nullopt, "\x07"};
   Crafted wide = fewer;  // the 32-bit format: numbers past 16 bits
   wide.magic = 01036;
   wide.numbers = {0x1000000, 70000, -1, -2};
@@ -316,6 +321,7 @@ TEST(TerminfoFile, CraftedFilesAreReadAsNcursesReadsThem) {
       {"the names cut short", changed(2, good.size() + 5).substr(0, 14)},
       {"more capabilities than ncurses knows", more.bytes()},
       {"fewer capabilities", fewer.bytes()},
+      {"a names field longer than ncurses keeps", long_names.bytes()},
       {"the 32-bit format", wide.bytes()},
       {"an empty file", ""},
   };
