@@ -7,10 +7,13 @@
 #   scripts/need.sh test      what building and running every test needs
 set -euo pipefail
 
-run_packages=(cmake make g++ libncurses-dev)
-# The benchmark's tour needs forkpty, which g++ brings with the C library.
-bench_packages=("${run_packages[@]}")
+run_packages=(cmake make g++)
+# The benchmark's reference is an ncursesw program; its tour needs forkpty, which
+# g++ brings with the C library.
+bench_packages=("${run_packages[@]}" libncurses-dev)
 capture_packages=("${run_packages[@]}" tmux)
+# libncurses-dev: ncurses, what the tests hold the program's reading of terminal
+# descriptions and their strings to, and the benchmark's reference.
 # locales: the sources from which the glyph tests make single-byte locales.
 # ncurses-term: the tests load real descriptions beyond ncurses-base's, such as one
 # that counts colours as the PC does (setf).
@@ -18,7 +21,7 @@ capture_packages=("${run_packages[@]}" tmux)
 # screen: GNU screen, whose alternate screen is off by default, so that rmcup does nothing.
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
 # kitty: the terminal of the kitty keyboard protocol, under Xvfb too.
-test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
+test_packages=("${run_packages[@]}" libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
                xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty)
 

@@ -1,19 +1,19 @@
 #include "tests/descriptions.h"
 
-#include <curses.h>
-#include <term.h>
+#include <string>
+
+#include "console/terminal/terminfo.h"
 
 namespace descriptions {
 
 Loaded::Loaded(const char* term) {
-  int status = 0;
-  use_extended_names(TRUE);  // the program's probe leaves them off
-  // With a status to fill in, setupterm reports instead of printing and exiting.
-  ok_ = setupterm(term, 2, &status) == OK;
+  console::TerminalStrings strings;
+  std::string error;
+  ok_ = console::probe_terminal(-1, term, strings, error);
 }
 
 Loaded::~Loaded() {
-  if (ok_) del_curterm(cur_term);
+  if (ok_) console::unload_terminal();
 }
 
 }  // namespace descriptions

@@ -1,5 +1,6 @@
 // Terminal descriptions loaded by name, as the terminal backend loads the one its
-// TERM names: while one is held, load_caps and load_key_context read it.
+// TERM names (one that can move the cursor): while one is held, load_caps and
+// load_key_context read it.
 #pragma once
 
 namespace descriptions {

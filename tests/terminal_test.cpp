@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -398,6 +399,41 @@ TEST(Terminal, BackspaceIsWhatTheTtyErasesWith) {
   EXPECT_EQ(run.next_line(), "8 127 ");
   EXPECT_EQ(run.next_line(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A FIFO of the description's name where ncurses does not look ($TERMINFO's hex
+// directory) holds up nothing, and a damaged entry first in the search is passed
+// over: the start goes on with the system's description, its extended part too
+// (xterm-256color's Se gives the cursor's own style back at the end).
+TEST(Terminal, TheStartPassesOverAFifoAndADamagedEntry) {
+  std::string pattern = "/tmp/vemo-terminfo-start.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  std::string system;
+  for (const char* path : {"/usr/share/terminfo/x/xterm-256color", "/lib/terminfo/x/xterm-256color"})
+    if (FILE* f = std::fopen(path, "rb")) {
+      char buffer[1000];
+      system.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+      std::fclose(f);
+      break;
+    }
+  ASSERT_EQ(system.size(), 1000u);
+  ASSERT_EQ(::mkdir((dir + "/78").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir + "/x").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir + "/78/xterm-256color").c_str(), 0644), 0);
+  FILE* damaged = std::fopen((dir + "/x/xterm-256color").c_str(), "wb");
+  ASSERT_NE(damaged, nullptr);
+  std::fwrite(system.data(), 1, system.size(), damaged);
+  std::fclose(damaged);
+  {
+    PtyRun run([](console::Backend&, const console::Screen&, int report) { say(report, "ready"); }, 25, 80,
+               {{"TERMINFO", dir}});
+    EXPECT_EQ(run.next_line(), "ready") << "the start blocked or failed";
+    EXPECT_EQ(run.next_line(), "done");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_NE(run.output().find("\x1b[2 q"), std::string::npos) << "the extended part was not read";
+  }
+  for (const char* file : {"/78/xterm-256color", "/x/xterm-256color", "/78", "/x", ""}) ::remove((dir + file).c_str());
 }
 
 // The descriptors this process has open.

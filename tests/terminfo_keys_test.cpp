@@ -104,24 +104,23 @@ TEST(TerminfoKeys, OnlyEscapeSequencesAndTheOtherOfBsAndDelAreTaken) {
   }
 }
 
-// The program loads its description with the extended part unread, where ncurses
-// would read a damaged one past its end; the extended key names come from its file.
-TEST(TerminfoKeys, TheExtendedNamesAreReadApartFromTheProgramsDescription) {
+// The extended key names come with the standard ones, from the one description
+// the probe loaded; without one, there is none to read.
+TEST(TerminfoKeys, TheExtendedNamesComeWithTheLoadedDescription) {
   console::TerminalStrings strings;
   std::string error;
   ASSERT_TRUE(console::probe_terminal(-1, "xterm-256color", strings, error)) << error;
   const KeyContext own = console::load_key_context();
   const std::optional<KeyContext> read = console::read_key_context("xterm-256color", error);
-  // Read for another name than the loaded description's: the file is not its own.
-  const std::optional<KeyContext> other = console::read_key_context("xterm", error);
   console::unload_terminal();
-  ASSERT_TRUE(read && other) << error;
-  EXPECT_EQ(named_by(own, "\x1b[1;5D"), std::nullopt) << "kLFT5 read in the program itself";
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(named_by(own, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
   EXPECT_EQ(named_by(*read, "\x1b[1;5D"), std::pair(Key::Left, kCtrl));
   EXPECT_EQ(named_by(*read, "\x1bOA"), std::pair(Key::Up, 0));
-  ASSERT_FALSE(own.strings.empty());
-  EXPECT_EQ(other->strings.size(), own.strings.size());
-  EXPECT_EQ(named_by(*other, "\x1bOA"), std::pair(Key::Up, 0));
+  EXPECT_EQ(read->strings.size(), own.strings.size());
+  EXPECT_FALSE(console::read_key_context("xterm-256color", error));
+  EXPECT_NE(error.find("no terminal description is loaded"), std::string::npos) << error;
+  EXPECT_TRUE(console::load_key_context().strings.empty());
 }
 
 // The other extended capabilities come from the same file: direct colour, and the

@@ -116,9 +116,9 @@ class Pty {
 
 // Loads `term` for `fd` as the current terminal, for load_caps.
 void load(const std::string& term, int fd) {
-  console::unload_terminal();  // what a probe left loaded
-  int status = 0;
-  ASSERT_EQ(setupterm(term.c_str(), fd, &status), OK) << term;
+  console::TerminalStrings strings;
+  std::string error;
+  ASSERT_TRUE(console::probe_terminal(fd, term, strings, error)) << term << ": " << error;
 }
 
 void unload() { console::unload_terminal(); }
@@ -265,7 +265,8 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
       if (!file.is_regular_file()) continue;
       int status = 0;
       if (setupterm(file.path().filename().c_str(), -1, &status) != OK) {
-        unload();  // a generic or printing terminal is refused, yet loaded
+        // A generic or printing terminal is refused, yet loaded.
+        if (cur_term != nullptr) del_curterm(cur_term);
         continue;
       }
       for (int i = 0; strnames[i] != nullptr; ++i) {
@@ -321,7 +322,8 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
   Descriptions descriptions;
   descriptions.add(entry("vemo-cup-text", "cup=\\E[%p1%s;%p2%dH") +
                    entry("vemo-cup-length", "cup=\\E[%p1%9999d;%p2%9999dH") +
-                   entry("vemo-no-cup", "cup@") + entry("vemo-printer", "hc") + entry("vemo-generic", "gn"));
+                   entry("vemo-no-cup", "cup@") + entry("vemo-printer", "hc") + entry("vemo-generic", "gn") +
+                   entry("vemo-generic-bare", "gn, clear@"));
   const std::string long_name(600, 'a');
   const struct {
     std::string term;
@@ -336,6 +338,8 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
       {"vemo-no-cup", "TERM=vemo-no-cup cannot move the cursor"},
       {"vemo-printer", "TERM=vemo-printer is a generic or printing terminal"},
       {"vemo-generic", "TERM=vemo-generic is a generic or printing terminal"},
+      // setupterm takes a generic entry that cannot clear for none at all.
+      {"vemo-generic-bare", "unknown terminal type TERM=vemo-generic-bare;"},
       {"vemo-cup-text", "TERM=vemo-cup-text: its cursor movement (cup) takes text where numbers belong"},
       {"vemo-cup-length", "TERM=vemo-cup-length: its cursor movement (cup) expands to thousands of bytes"},
   };
@@ -343,7 +347,7 @@ TEST(Probe, RefusesWhatItCannotUseInOnePrintableLine) {
     console::TerminalStrings strings;
     std::string error;
     EXPECT_FALSE(console::probe_terminal(-1, c.term, strings, error)) << c.term;
-    EXPECT_EQ(cur_term, nullptr) << c.term << ": left loaded";
+    EXPECT_EQ(console::loaded_capabilities(), nullptr) << c.term << ": left loaded";
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_NE(error.find("needs a terminal that can move the cursor"), std::string::npos) << error;
     EXPECT_TRUE(all_printable(error)) << error;
@@ -364,19 +368,19 @@ TEST(Probe, ADamagedExtendedPartIsNoCrash) {
       console::load_caps(ascii_glyphs());
       unload();
     }
-    EXPECT_EQ(cur_term, nullptr);
+    EXPECT_EQ(console::loaded_capabilities(), nullptr);
   }
 }
 
-// A description ncurses loads, with a damaged extended part: its keys are the
-// standard ones.
-TEST(Probe, ADamagedExtendedPartGivesTheStandardKeys) {
+// Bytes past what the description's header counts are not looked at, as ncurses
+// does not: the extended part before them is read.
+TEST(Probe, BytesPastTheDescriptionAreLeftAlone) {
   Descriptions descriptions;
   descriptions.add(entry("vemo-keys", "kcub1=\\EOD, kLFT5=\\E[1;5D"));
   const std::string file = std::string(std::getenv("TERMINFO")) + "/v/vemo-keys";
   std::ifstream in(file, std::ios::binary);
   std::string compiled((std::istreambuf_iterator<char>(in)), {});
-  compiled += '\0';  // a byte past the extended part's table
+  compiled += "\x01\x02";  // past the extended part's table
   descriptions.put("vemo-keys", compiled);
   console::TerminalStrings strings;
   std::string error;
@@ -384,8 +388,9 @@ TEST(Probe, ADamagedExtendedPartGivesTheStandardKeys) {
   const std::optional<console::KeyContext> keys = console::read_key_context("vemo-keys", error);
   unload();
   ASSERT_TRUE(keys) << error;
-  ASSERT_EQ(keys->strings.size(), 1u);
+  ASSERT_EQ(keys->strings.size(), 2u);
   EXPECT_EQ(keys->strings[0].bytes, "\x1bOD");
+  EXPECT_EQ(keys->strings[1].bytes, "\x1b[1;5D");
 }
 
 TEST(Probe, LongStringsComeThroughWhole) {

@@ -1,5 +1,5 @@
 // The DOS console shown on the controlling terminal: the program draws every
-// byte itself, and takes of ncurses only the terminal's description (terminfo).
+// byte itself, and reads the terminal's description (terminfo) on its own.
 #pragma once
 
 #include <memory>

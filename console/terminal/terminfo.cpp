@@ -1,50 +1,61 @@
 #include "console/terminal/terminfo.h"
 
-#include <curses.h>
-#include <term.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "console/terminal/colours.h"
 #include "console/terminal/padding.h"
 #include "console/terminal/parameters.h"
+#include "console/terminal/terminfo_file.h"
 
 namespace console {
 
 namespace {
 
 // ncurses finds a description by a file of the terminal's name, so a longer name
-// is no terminal's; setupterm would report it as a missing database.
+// is no terminal's; setupterm would report it as unknown.
 constexpr std::size_t kLongestName = 255;
 // Of a TERM too long to be one, a message shows only the start.
 constexpr std::size_t kNameShown = 64;
-const char* raw_capability(const char* name) { return string_capability(name); }
 
-std::string capability(const char* name) {
-  const char* s = raw_capability(name);
-  return s ? s : "";
+// The description probe_terminal loaded, and the speed of its terminal.
+struct Loaded {
+  terminfo_file::Description description;
+  DescribedCapabilities capabilities{description};
+  long baud = 0;
+
+  Loaded() = default;
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+};
+
+std::optional<Loaded>& loaded() {
+  static std::optional<Loaded> description;
+  return description;
 }
 
-bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
-
-int number(const char* name) { return tigetnum(const_cast<char*>(name)); }
+std::string capability(const Capabilities& d, const char* name) {
+  const char* s = d.string(name);
+  return s ? s : "";
+}
 
 // The rules tputs pads by: mandatory delays always; the others only where the
 // terminal has no flow control and runs at least at its padding speed; none where
 // it takes no pad character (tputs would sleep there instead, which we never do).
-Padding padding_of_terminal() {
+Padding padding_of(const Capabilities& d, long baud) {
   Padding padding;
-  if (flag("npc")) return padding;
-  const int baud = baudrate();
+  if (d.flag("npc")) return padding;
   padding.baud = baud > 0 ? baud : 0;
-  const char* pad = raw_capability("pad");
+  const char* pad = d.string("pad");
   padding.byte = pad != nullptr ? pad[0] : '\0';
-  const int pb = number("pb");
-  padding.normal = !flag("xon") && pb != 0 && baud >= pb && std::getenv("NCURSES_NO_PADDING") == nullptr;
+  const int pb = d.number("pb");
+  padding.normal = !d.flag("xon") && pb != 0 && baud >= pb && std::getenv("NCURSES_NO_PADDING") == nullptr;
   return padding;
 }
 
@@ -61,8 +72,8 @@ Format check_format(const std::string& format) {
 }
 
 // A parameterized string that can be used, or empty as if the terminal had none.
-std::string usable_format(const char* name) {
-  std::string format = capability(name);
+std::string usable_format(const Capabilities& d, const char* name) {
+  std::string format = capability(d, name);
   return check_format(format) == Format::Usable ? format : std::string();
 }
 
@@ -74,9 +85,9 @@ std::string expanded(const std::string& format, const Padding& padding, int a, i
 
 // ncurses' own choices of what a delay applies to: the bell and flash always, a
 // clear for every line it clears.
-std::string ready(const char* name, const Padding& padding) {
+std::string ready(const Capabilities& d, const char* name, const Padding& padding) {
   const std::string_view n = name;
-  const char* s = raw_capability(name);
+  const char* s = d.string(name);
   if (s == nullptr) return {};
   return with_padding(s, padding, n == "clear" ? kRows : 1, n == "bel" || n == "flash");
 }
@@ -105,19 +116,37 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-const char* string_capability(const char* name, bool* standard) {
-  // tigetstr is declared taking a plain char* in older headers.
-  const char* s = tigetstr(const_cast<char*>(name));
-  const bool unknown = s == reinterpret_cast<const char*>(-1);
-  if (standard) *standard = !unknown;
-  return unknown ? nullptr : s;
+namespace {
+
+// The output speed of the terminal on `fd` in bits per second, for padding; 0 where
+// it is no terminal.
+long terminal_baud(int fd) {
+  // The speeds termios names, as ncurses' baudrate counts them.
+  static constexpr std::pair<speed_t, long> kSpeeds[] = {
+      {B0, 0},           {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},
+      {B150, 150},       {B200, 200},         {B300, 300},         {B600, 600},         {B1200, 1200},
+      {B1800, 1800},     {B2400, 2400},       {B4800, 4800},       {B9600, 9600},       {B19200, 19200},
+      {B38400, 38400},   {B57600, 57600},     {B115200, 115200},   {B230400, 230400},   {B460800, 460800},
+      {B500000, 500000}, {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000},
+      {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000},
+      {B4000000, 4000000},
+  };
+  termios modes{};
+  if (fd < 0 || ::tcgetattr(fd, &modes) != 0) return 0;
+  const speed_t speed = ::cfgetospeed(&modes);
+  for (const auto& [constant, baud] : kSpeeds)
+    if (constant == speed) return baud;
+  return 0;
 }
 
-void unload_terminal() {
-  if (cur_term != nullptr) del_curterm(cur_term);
-}
+}  // namespace
+
+const Capabilities* loaded_capabilities() { return loaded() ? &loaded()->capabilities : nullptr; }
+
+void unload_terminal() { loaded().reset(); }
 
 bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, std::string& error) {
+  unload_terminal();
   const std::string needed = "needs a terminal that can move the cursor (such as xterm-256color)";
   if (term.empty()) {
     error = "TERM is not set; " + needed;
@@ -129,22 +158,29 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     error = unknown;
     return false;
   }
-  // ncurses 6.4 reads a damaged extended part of a description past its end, and
-  // frees it twice. The extended key names are read apart (read_key_context).
-  use_extended_names(FALSE);
-  int status = 0;
-  // With a status to fill in, setupterm reports instead of printing.
-  if (setupterm(term.c_str(), fd, &status) != OK) {
-    // It refuses a generic or printing terminal, but keeps it loaded.
-    unload_terminal();
-    error = status == -1  ? "no terminal descriptions found (terminfo); " + needed
-            : status == 1 ? "TERM=" + name + " is a generic or printing terminal; " + needed
-                          : unknown;
+  terminfo_file::Description description;
+  switch (terminfo_file::read(term, description, error)) {
+    case terminfo_file::Status::Found: break;
+    case terminfo_file::Status::Failed: return false;
+    case terminfo_file::Status::NoDatabase:
+      error = "no terminal descriptions found (terminfo); " + needed;
+      return false;
+    case terminfo_file::Status::Unknown: error = unknown; return false;
+  }
+  const DescribedCapabilities d(description);
+  const auto has = [&d](const char* cap) { return d.string(cap) != nullptr; };
+  // setupterm's refusals: a generic entry (gn) counts as unknown where it could not
+  // move the cursor and clear anyway, else as generic; a hard-copy one (hc) always.
+  if (d.flag("gn") && !((has("cup") || (has("cud1") && has("home"))) && has("clear"))) {
+    error = unknown;
     return false;
   }
-  const Format cup = check_format(capability("cup"));
+  if (d.flag("gn") || d.flag("hc")) {
+    error = "TERM=" + name + " is a generic or printing terminal; " + needed;
+    return false;
+  }
+  const Format cup = check_format(capability(d, "cup"));
   if (cup != Format::Usable) {
-    unload_terminal();
     switch (cup) {
       case Format::Usable: break;
       case Format::Absent: error = "TERM=" + name + " cannot move the cursor; " + needed; break;
@@ -157,24 +193,29 @@ bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, s
     }
     return false;
   }
-  const Padding padding = padding_of_terminal();
-  strings.enter_screen = ready("smcup", padding);
-  strings.leave_screen = ready("rmcup", padding);
-  strings.enter_keypad = ready("smkx", padding);
-  strings.leave_keypad = ready("rmkx", padding);
-  strings.normal_colours = ready("sgr0", padding);
-  strings.clear = ready("clear", padding);
-  strings.show_cursor = ready("cnorm", padding);
-  strings.height = number("lines");
-  strings.width = number("cols");
+  Loaded& now = loaded().emplace();
+  now.description = std::move(description);
+  now.baud = terminal_baud(fd);
+  const Capabilities& caps = now.capabilities;
+  const Padding padding = padding_of(caps, now.baud);
+  const auto ready_here = [&](const char* cap) { return ready(caps, cap, padding); };
+  strings.enter_screen = ready_here("smcup");
+  strings.leave_screen = ready_here("rmcup");
+  strings.enter_keypad = ready_here("smkx");
+  strings.leave_keypad = ready_here("rmkx");
+  strings.normal_colours = ready_here("sgr0");
+  strings.clear = ready_here("clear");
+  strings.show_cursor = ready_here("cnorm");
+  strings.height = caps.number("lines");
+  strings.width = caps.number("cols");
   return true;
 }
 
 void add_cursor_style(TerminalStrings& strings, TerminalCaps& caps, const ExtendedCaps& extended) {
   // DECSCUSR's styles: 3 is a blinking underline, 0 the terminal's own.
   constexpr int kBlinkingUnderline = 3, kOwn = 0;
-  if (check_format(extended.cursor_style) != Format::Usable) return;
-  const Padding padding = padding_of_terminal();
+  if (check_format(extended.cursor_style) != Format::Usable || !loaded()) return;
+  const Padding padding = padding_of(loaded()->capabilities, loaded()->baud);
   const std::string style = expanded(extended.cursor_style, padding, kBlinkingUnderline);
   const std::string own = !extended.cursor_style_reset.empty() ? with_padding(extended.cursor_style_reset, padding)
                                                                 : expanded(extended.cursor_style, padding, kOwn);
@@ -196,14 +237,26 @@ ColourEnvironment ColourEnvironment::from_environment() {
           .no_color = !value("NO_COLOR").empty()};
 }
 
+ExtendedCaps extended_caps(const Capabilities& d) {
+  return {.direct_colour = d.flag("RGB") || d.string("setrgbf") != nullptr,
+          .cursor_style = capability(d, "Ss"),
+          .cursor_style_reset = capability(d, "Se")};
+}
+
 TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const ExtendedCaps& extended,
                        const ColourEnvironment& environment) {
+  if (!loaded()) return {};
+  return load_caps(loaded()->capabilities, loaded()->baud, glyphs, extended, environment);
+}
+
+TerminalCaps load_caps(const Capabilities& d, long baud, const std::array<std::string, 256>& glyphs,
+                       const ExtendedCaps& extended, const ColourEnvironment& environment) {
   TerminalCaps caps;
   caps.glyphs = glyphs;
-  const Padding padding = padding_of_terminal();
-  const int colours = number("colors");
-  const std::string setaf = usable_format("setaf"), setab = usable_format("setab");
-  const std::string setf = usable_format("setf"), setb = usable_format("setb");
+  const Padding padding = padding_of(d, baud);
+  const int colours = d.number("colors");
+  const std::string setaf = usable_format(d, "setaf"), setab = usable_format(d, "setab");
+  const std::string setf = usable_format(d, "setf"), setb = usable_format(d, "setb");
   // setaf counts colours the ANSI way; the older setf the PC way. One that cannot be
   // used counts as missing, so a broken setaf costs the colours, not the program.
   const bool ansi = !setaf.empty() && !setab.empty();
@@ -233,7 +286,7 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const Extende
   } else {
     caps.colours = TerminalCaps::Colours::None;
   }
-  const auto ready_here = [&](const char* name) { return ready(name, padding); };
+  const auto ready_here = [&](const char* name) { return ready(d, name, padding); };
   caps.reset = ready_here("sgr0");
   caps.bold = ready_here("bold");
   caps.blink = ready_here("blink");
@@ -244,20 +297,20 @@ TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const Extende
   caps.clear_to_line_end = ready_here("el");
   caps.alert = ready_here("bel");
   if (caps.alert.empty()) caps.alert = ready_here("flash");
-  caps.erase_uses_background = flag("bce");
-  caps.last_cell_scrolls = flag("am") && !flag("xenl");
+  caps.erase_uses_background = d.flag("bce");
+  caps.last_cell_scrolls = d.flag("am") && !d.flag("xenl");
   caps.margins_off = ready_here("rmam");
   caps.margins_on = ready_here("smam");
   if (caps.margins_on.empty()) caps.margins_off.clear();
   caps.insert_blank = ready_here("ich1");
-  const std::string ich = usable_format("ich");
+  const std::string ich = usable_format(d, "ich");
   if (caps.insert_blank.empty() && !ich.empty()) caps.insert_blank = expanded(ich, padding, 1);
   caps.insert_on = ready_here("smir");
   caps.insert_off = ready_here("rmir");
   if (caps.insert_on.empty() || caps.insert_off.empty()) caps.insert_on.clear(), caps.insert_off.clear();
   // A probed terminal's cup can be used; these move candidates are padded as built
   // and cost no time when the renderer throws them away.
-  const std::string cup = usable_format("cup"), ech = usable_format("ech"), cuf = usable_format("cuf");
+  const std::string cup = usable_format(d, "cup"), ech = usable_format(d, "ech"), cuf = usable_format(d, "cuf");
   caps.move_to = [cup, padding](int column, int row) { return expanded(cup, padding, row - 1, column - 1); };
   if (!ech.empty()) caps.erase_characters = [ech, padding](int count) { return expanded(ech, padding, count); };
   if (!cuf.empty()) caps.move_right = [cuf, padding](int count) { return expanded(cuf, padding, count); };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/capabilities.h"
 #include "console/terminal/renderer.h"
 
 namespace console {
@@ -23,13 +24,16 @@ struct TerminalStrings {
 };
 
 // Loads the description of `term` for the terminal on `fd` and checks that it can
-// move the cursor. Prints nothing. On failure returns false, with nothing loaded,
-// and sets `error` to one line. On success the description stays loaded until
-// unload_terminal(). Its extended part (key names such as kLFT5) is not read.
+// move the cursor: as ncurses' setupterm, it refuses a generic (gn) or hard-copy (hc)
+// terminal. Prints nothing. On failure returns false, with nothing loaded, and sets
+// `error` to one line (errno kept where a file could not be read for want of files
+// or memory). On success the description stays loaded until unload_terminal().
 bool probe_terminal(int fd, const std::string& term, TerminalStrings& strings, std::string& error);
 
-// What only the extended part of a description says (read apart, as the extended
-// key names are: see read_key_context), as its strings stand there.
+// The loaded description's capabilities; null when none is loaded.
+const Capabilities* loaded_capabilities();
+
+// What only the extended part of a description says, as its strings stand there.
 struct ExtendedCaps {
   bool direct_colour = false;  // the RGB flag, or setrgbf
   std::string cursor_style;    // Ss, DECSCUSR: takes the style
@@ -50,17 +54,18 @@ struct ColourEnvironment {
 
 void unload_terminal();
 
-// A string of the loaded description as libtinfo holds it: null when absent or
-// cancelled. `standard`, when given, says whether the name is a standard one.
-const char* string_capability(const char* name, bool* standard = nullptr);
+// The capabilities beside the keys that only an extended part holds.
+ExtendedCaps extended_caps(const Capabilities& description);
 
-// What the renderer needs, from the description ncurses has loaded for the current
-// terminal; `glyphs` are the bytes that show each CP866 byte there. A string that
-// cannot be used safely is taken as absent.
+// What the renderer needs, from the loaded description; `glyphs` are the bytes that
+// show each CP866 byte there. A string that cannot be used safely is taken as absent.
 // Colours in the VGA palette where the terminal can show them exactly (direct
 // colour) or nearly (256 colours), else in its own palette of 16 or 8.
 TerminalCaps load_caps(const std::array<std::string, 256>& glyphs, const ExtendedCaps& extended = {},
                        const ColourEnvironment& environment = {});
+// The same from any description, padded for a terminal at `baud`.
+TerminalCaps load_caps(const Capabilities& description, long baud, const std::array<std::string, 256>& glyphs,
+                       const ExtendedCaps& extended = {}, const ColourEnvironment& environment = {});
 
 // The pieces below are pure, and tested on their own.
 

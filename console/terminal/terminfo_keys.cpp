@@ -1,33 +1,19 @@
 #include "console/terminal/terminfo_keys.h"
 
-// Before term.h, whose macros would rename what these headers declare.
-#include "console/terminal/terminfo.h"
-
-#include <curses.h>
-#include <term.h>
-
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "console/terminal/terminfo.h"
 
 namespace console {
 
 namespace {
 
-// A standard name as libtinfo has it; any other, as ncurses would look it up among
-// the extended ones: the first of that name.
-std::string key_string(const std::string& name, const terminfo_file::Description* extended) {
-  bool standard = false;
-  const char* s = string_capability(name.c_str(), &standard);
-  if (!standard && extended != nullptr) {
-    for (const auto& [n, value] : extended->strings)
-      if (n == name) return value;
-  }
+std::string key_string(const Capabilities& description, const std::string& name) {
+  const char* s = description.string(name);
   return s ? s : "";
 }
-
-static_assert(terminfo_file::kBooleans == BOOLCOUNT && terminfo_file::kNumbers == NUMCOUNT &&
-              terminfo_file::kStrings == STRCOUNT);
 
 struct Named {
   const char* name;
@@ -77,12 +63,12 @@ bool usable(const std::string& s, unsigned char backspace) {
 
 }  // namespace
 
-KeyContext load_key_context(const terminfo_file::Description* extended) {
+KeyContext load_key_context(const Capabilities& description) {
   KeyContext context;
-  const std::string kbs = key_string("kbs", extended);
+  const std::string kbs = key_string(description, "kbs");
   if (kbs == "\b" || kbs == "\x7f") context.backspace = static_cast<unsigned char>(kbs[0]);
   const auto add = [&](const std::string& name, Key key, int modifiers) {
-    std::string s = key_string(name, extended);
+    std::string s = key_string(description, name);
     if (usable(s, context.backspace)) context.strings.push_back({std::move(s), key, modifiers});
   };
   for (const Named& k : kNamedKeys) add(k.name, k.key, k.modifiers);
@@ -90,38 +76,25 @@ KeyContext load_key_context(const terminfo_file::Description* extended) {
     add(std::string("k") + base, key, kShift);
     for (int n = 3; n <= 7; ++n) add(std::string("k") + base + std::to_string(n), key, n - 1);
   }
-  const bool vt220 = key_string("kf13", extended) == "\x1b[25~";
+  const bool vt220 = key_string(description, "kf13") == "\x1b[25~";
   for (int n = 1; n <= 63; ++n)
     if (const auto f = function_key(n, vt220)) add("kf" + std::to_string(n), f->first, f->second);
   return context;
 }
 
-namespace {
-
-// The capabilities beside the keys that only the extended part holds.
-ExtendedCaps extended_caps(const terminfo_file::Description& file) {
-  ExtendedCaps caps;
-  for (const std::string& name : file.booleans)
-    if (name == "RGB") caps.direct_colour = true;
-  for (const auto& [name, value] : file.strings) {
-    if (name == "setrgbf") caps.direct_colour = true;
-    if (name == "Ss" && caps.cursor_style.empty()) caps.cursor_style = value;
-    if (name == "Se" && caps.cursor_style_reset.empty()) caps.cursor_style_reset = value;
-  }
-  return caps;
+KeyContext load_key_context() {
+  const Capabilities* loaded = loaded_capabilities();
+  return loaded ? load_key_context(*loaded) : KeyContext{};
 }
-
-}  // namespace
 
 std::optional<KeyContext> read_key_context(const std::string& term, std::string& error, ExtendedCaps* extended) {
   if (extended) *extended = {};
-  std::optional<terminfo_file::Description> file;
-  if (!terminfo_file::read(term, file, error)) return std::nullopt;
-  const char* loaded = cur_term != nullptr ? cur_term->type.term_names : nullptr;
-  if (file && loaded != nullptr && file->names == loaded) {
-    if (extended) *extended = extended_caps(*file);
-    return load_key_context(&*file);
+  const Capabilities* loaded = loaded_capabilities();
+  if (loaded == nullptr) {
+    error = "no terminal description is loaded for TERM=" + printable(term);
+    return std::nullopt;
   }
+  if (extended) *extended = extended_caps(*loaded);
   return load_key_context();
 }
 

@@ -22,10 +22,6 @@
 #include "console/terminal/terminfo_file.h"
 #include "console/terminal/terminfo_keys.h"
 
-// Last: it defines lower-case macros such as `lines`.
-#include <curses.h>
-#include <term.h>
-
 namespace {
 
 const console::Renderer::Placed kNotice[] = {{"Need 80x25, now 60x20", 20, 10}};
@@ -90,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The reader on its own, which must hold what ncurses may refuse.
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (const auto parsed = console::terminfo_file::parse(bytes)) {
-    check(parsed->names.size() <= 512);
-    for (const auto& [name, value] : parsed->strings) check(name.size() + value.size() < size);
+  console::terminfo_file::Description parsed;
+  if (console::terminfo_file::parse(bytes, parsed)) {
+    check(parsed.names.size() <= 512 && parsed.table.size() <= size);
+    for (const auto* list : {&parsed.extended_booleans, &parsed.extended_numbers, &parsed.extended_strings})
+      for (const auto& e : *list) check(e.name < static_cast<int>(parsed.table.size()) && parsed.name_of(e).size() < size);
+    for (const auto& e : parsed.extended_strings) check(e.value < static_cast<int>(parsed.table.size()));
   }
 
   console::TerminalStrings strings;

@@ -120,8 +120,9 @@ for soname in $needed; do
   fi
 done
 [[ -n ${bound[libc6]:-} ]] || fail "Depends does not name libc6"
-[[ $needed == *libtinfo.so* ]] || fail "the packaged program does not link the terminfo library"
-[[ -n ${bound[libtinfo6]:-} ]] || fail "Depends does not name libtinfo6"
+# The program reads the terminal descriptions itself.
+[[ $needed != *libtinfo* && $needed != *libncurses* ]] || fail "the packaged program links ncurses' libraries: $needed"
+[[ -z ${bound[libtinfo6]:-} ]] || fail "Depends names libtinfo6, which the program does not need"
 # The C++ runtime is linked in, unless the build was asked for the shared one.
 runtime=$(sed -n 's/^VEMOLARINTA_STATIC_RUNTIME:BOOL=//p' "$build/CMakeCache.txt")
 cxx_runtime=$(grep -E '^(libstdc\+\+|libgcc_s|libm)\.so' <<< "$needed" || true)
