@@ -12,17 +12,19 @@ TEST(CursorShape, OnlyTerminalsKnownByNameToTakeIt) {
   const struct {
     const char* term;
     bool known;
+    const char* own = "";  // what gives back the terminal's own shape
   } cases[] = {
-      {"rxvt-unicode", true},
-      {"rxvt-unicode-256color", true},
-      {"xterm-kitty", true},
+      // urxvt's CSI 0 SP q is a blinking block; its own is steady.
+      {"rxvt-unicode", true, "\x1b[2 q"},
+      {"rxvt-unicode-256color", true, "\x1b[2 q"},
+      {"xterm-kitty", true, "\x1b[0 q"},
       // Other rxvts may show the sequence as text.
       {"rxvt", false},
       {"rxvt-256color", false},
       {"rxvt-unicodeX", false},
       {"kitty", false},
       {"xterm-kitty-direct", false},
-      // GNU screen swallows it, and tmux under the same names cannot be told apart.
+      // GNU screen passes it on raw, even to a Linux console; tmux goes by the same names.
       {"screen", false},
       {"screen-256color", false},
       {"linux", false},
@@ -35,7 +37,7 @@ TEST(CursorShape, OnlyTerminalsKnownByNameToTakeIt) {
     ASSERT_EQ(shape.has_value(), c.known) << c.term;
     if (!shape) continue;
     EXPECT_EQ(shape->set, "\x1b[%p1%d q") << c.term;
-    EXPECT_EQ(shape->own, "\x1b[0 q") << c.term << ": the terminal's own shape back, not a block";
+    EXPECT_EQ(shape->own, std::string(c.own)) << c.term;
   }
 }
 
@@ -49,7 +51,7 @@ TEST(CursorShape, ADescriptionsOwnStringsStand) {
   console::ExtendedCaps none;
   console::add_known_cursor_shape("rxvt-unicode-256color", none);
   EXPECT_EQ(none.cursor_style, "\x1b[%p1%d q");
-  EXPECT_EQ(none.cursor_style_reset, "\x1b[0 q");
+  EXPECT_EQ(none.cursor_style_reset, "\x1b[2 q");
   console::ExtendedCaps unknown;
   console::add_known_cursor_shape("linux", unknown);
   EXPECT_TRUE(unknown.cursor_style.empty() && unknown.cursor_style_reset.empty());

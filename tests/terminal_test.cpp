@@ -312,7 +312,7 @@ TEST(Terminal, TheCursorsShapeIsSetWhereTheTerminalTakesIt) {
     const char* own;  // what gives the shape back; null: no shape is ever sent
   } cases[] = {
       {"xterm-256color", "\x1b[2 q"},
-      {"rxvt-unicode-256color", "\x1b[0 q"},
+      {"rxvt-unicode-256color", "\x1b[2 q"},
       {"xterm-kitty", "\x1b[0 q"},
       {"screen", nullptr},
       {"linux", nullptr},

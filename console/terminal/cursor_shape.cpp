@@ -12,14 +12,12 @@ struct Known {
   CursorShapeStrings strings;
 };
 
-// DECSCUSR 0 is the shape the terminal's own settings give.
-constexpr CursorShapeStrings kDecscusr{"\x1b[%p1%d q", "\x1b[0 q"};
-
-// Tried by hand and under Xvfb: each shows a blinking underline for CSI 3 SP q
-// and its own shape again for CSI 0 SP q.
+// Tried under Xvfb: each shows a blinking underline for CSI 3 SP q. urxvt takes
+// CSI 0 SP q for a blinking block, so its own steady block is asked for by name;
+// kitty takes 0 for the shape its settings give.
 constexpr std::array kKnown{
-    Known{"rxvt-unicode", true, kDecscusr},  // urxvt 9.30, and its -256color
-    Known{"xterm-kitty", false, kDecscusr},  // kitty
+    Known{"rxvt-unicode", true, {"\x1b[%p1%d q", "\x1b[2 q"}},  // urxvt 9.30, and its -256color
+    Known{"xterm-kitty", false, {"\x1b[%p1%d q", "\x1b[0 q"}},  // kitty 0.26
 };
 
 bool matches(const Known& known, std::string_view term) {
