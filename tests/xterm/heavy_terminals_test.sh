@@ -4,6 +4,7 @@
 # options of the manual page's table give 80x25, and the chords of a PC keyboard
 # give the codes that table says. A terminal that is not installed is named and
 # left out.
+# variants: xfce4-terminal sakura gnome-terminal konsole alacritty
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 source "$HERE/terminal_chords.sh"
@@ -20,7 +21,9 @@ CASES=(
 )
 for case in "${CASES[@]}"; do
   IFS='|' read -r name kind differs <<<"$case"
+  [ -z "${VEMO_VARIANT:-}" ] || [ "$kind" = "$VEMO_VARIANT" ] || continue
   if ! command -v "$kind" >/dev/null; then
+    [ -z "${VEMO_VARIANT:-}" ] || skip "$name is not installed"
     echo "left out: $name is not installed"
     continue
   fi

@@ -5,7 +5,7 @@ source "$HERE/chords_lib.sh"
 
 # The program is ended on the way out of a failed test: inside tmux, GNU screen or
 # mosh it outlives the terminal.
-trap '[ ! -f "$WORK/inner.pid" ] || kill "$(cat "$WORK/inner.pid")" 2>/dev/null; cleanup' EXIT
+trap '[ ! -f "$WORK/inner.pid" ] || kill "$(cat "$WORK/inner.pid")" 2>/dev/null || true; cleanup' EXIT
 
 # Each chord as xdotool names it, and the PC's codes for it (keypad 5 without
 # Num Lock has none).
@@ -39,29 +39,24 @@ to_encryption_143() {
 # Types every chord in the terminal started last and checks what it gives: the
 # PC's codes unless "chord=codes" in the arguments says otherwise (codes apart by
 # commas; "chord=" for a chord that gives nothing; "chord=-" for one the terminal
-# keeps and acts on, which is not typed). Six chords to a dialog, so that none scrolls.
+# keeps and acts on, which is not typed). The box holds all their numbers
+# without scrolling: each at most "0 133 48 ".
 check_chords() {  # what [chord=codes...]
-  local what=$1 chord codes code expected got i=0 ends=0
+  local what=$1 chord codes code expected got ends=0
   shift
   declare -A differs=()
   for code in "$@"; do differs[${code%%=*}]=${code#*=}; done
+  to_encryption_143
   for chord in "${CHORD_NAMES[@]}"; do
-    if ((i % 6 == 0)) && [ "${differs[$chord]:-}" != - ]; then
-      ((i == 0)) || { keys Escape; wait_text 'Нажмите'; keys x; wait_text '< Enter >'; keys Return; }
-      wait_text 'Vvedite pervoe chislo:'
-      to_encryption_143
-      ends=0
-    fi
     [ "${differs[$chord]:-}" != - ] || continue
-    i=$((i + 1))
     codes=${PC[$chord]}
     [ -z "${differs[$chord]+set}" ] || codes=${differs[$chord]//,/ }
     expected=""
     for code in $codes; do expected+="$(cipher $E $N "$code") "; done
     keys "$chord"
-    # Alt-[ and the like are Esc and a key: the next key must come later than the
-    # program waits for the rest of a sequence, or it would end one.
-    wait_idle
+    # Alt-[ is Esc and [: the next key must come later than the program waits for
+    # the rest of a sequence, or it would end one.
+    [ "$chord" != alt+bracketleft ] || wait_idle
     keys "$END_KEY"
     ends=$((ends + 1))
     poll "$what: $chord, then ~" ends_are "$ends"
