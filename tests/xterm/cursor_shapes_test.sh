@@ -2,7 +2,9 @@
 # The PC's blinking underline at the number prompt in the terminals whose
 # descriptions do not say they can set the cursor's shape but which can (urxvt,
 # kitty), and in st, whose description does (st draws every underline steady);
-# after the exit item each shows its own cursor again, a block.
+# after the exit item each shows its own cursor again, a block, and after a
+# SIGKILL too, once `reset` and what the manual page adds for it have run.
+# variants: urxvt kitty st
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 
@@ -28,21 +30,30 @@ shot_underline() { shot && underline_shown; }
 shot_off() { shot && cursor_off && ! block_shown; }
 shot_block() { shot && block_shown; }
 
-# After the program: the screen cleared and the cursor home.
-export AFTER_PROGRAM='printf "\033[H\033[2J"'
+# What puts the cursor right after a SIGKILL, beside reset, as the manual page says.
+declare -A AFTER_KILL=([urxvt]='\033[2 q' [kitty]='' [st]='\033[0 q')
 
-for kind in urxvt kitty st; do
-  if ! command -v "$kind" >/dev/null; then
-    echo "left out: $kind is not installed"
-    continue
-  fi
-  start_terminal "$kind" 80x25
+# From the start: the data item, and the cursor at the prompt.
+to_prompt() {  # kind
   wait_idle
   keys Return
   CURSOR_COLUMN=$PROMPT_COLUMN CURSOR_ROW=$PROMPT_ROW
   # The terminals draw a focused window's cursor only.
   xdotool windowfocus --sync "$WID"
-  poll "$kind: an underline cursor at the prompt" shot_underline
+  poll "$1: an underline cursor at the prompt" shot_underline
+}
+# After the program: the cursor home, on a cleared screen, and a block there.
+expect_own_cursor() {  # what
+  CURSOR_COLUMN=1 CURSOR_ROW=1
+  xdotool windowfocus --sync "$WID"
+  poll "$1: its own block cursor back" shot_block
+  pass "$1: its own cursor back"
+}
+
+for kind in ${VEMO_VARIANT:-urxvt kitty st}; do
+  command -v "$kind" >/dev/null || skip "$kind is not installed"
+  AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
+  to_prompt "$kind"
   if [ "$kind" = st ]; then
     pass "st: an underline cursor at the prompt"
   else
@@ -58,8 +69,11 @@ for kind in urxvt kitty st; do
   wait_idle
   keys Left Return
   expect_eq "$kind: status after the exit item" 0 "$(wait_exit)"
-  CURSOR_COLUMN=1 CURSOR_ROW=1
-  xdotool windowfocus --sync "$WID"
-  poll "$kind: its own block cursor back" shot_block
-  pass "$kind: its own cursor back after the exit item"
+  expect_own_cursor "$kind, after the exit item"
+
+  AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
+  to_prompt "$kind"
+  kill -KILL "$(program_pid)"
+  expect_eq "$kind: status after SIGKILL" 137 "$(wait_exit)"
+  expect_own_cursor "$kind, after SIGKILL and reset${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
 done
