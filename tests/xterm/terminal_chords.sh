@@ -3,10 +3,6 @@
 # of what each terminal makes of them. Source after lib.sh and terminals.sh.
 source "$HERE/chords_lib.sh"
 
-# The program is ended on the way out of a failed test: inside tmux, GNU screen or
-# mosh it outlives the terminal.
-trap '[ ! -f "$WORK/inner.pid" ] || kill "$(cat "$WORK/inner.pid")" 2>/dev/null || true; cleanup' EXIT
-
 # Each chord as xdotool names it, and the PC's codes for it (keypad 5 without
 # Num Lock has none).
 CHORD_NAMES=(alt+a alt+1 alt+bracketleft alt+Return ctrl+Return ctrl+Tab shift+Tab ctrl+BackSpace

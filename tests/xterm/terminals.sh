@@ -1,6 +1,6 @@
-# Terminals beside xterm and kitty, started as lib.sh starts those (the program
-# in the run script, its window in $WID), with the pinned font given by name too
-# and their cells measured. Source after lib.sh.
+# Terminals beside xterm, and kitty with its cells measured, started as lib.sh
+# starts xterm (the program in the run script, its window in $WID), with the
+# pinned font given by name too. Source after lib.sh.
 
 # What runs the program inside script, a multiplexer or mosh: it notes the
 # program's tty and pid, which then stand in $WORK/tty and $WORK/pid.
@@ -10,6 +10,35 @@ write_inner_script() {
 tty > "$1/inner.tty"; echo $$ > "$1/inner.pid"; exec "$2"
 INNER
   INNER="sh $WORK/inner.sh $WORK $PROG"
+}
+# A program under script, a multiplexer or mosh outlives its terminal: it is
+# ended with it, by its pid, and what ran it ends then too.
+eval "lib_$(declare -f stop_xterm)"
+stop_xterm() {
+  local pid
+  if [ -f "$WORK/inner.pid" ]; then
+    pid=$(cat "$WORK/inner.pid")
+    # Still the program, not a process that has taken its number since.
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != "$PROG" ] || kill "$pid" 2>/dev/null || true
+    rm -f "$WORK/inner.pid"
+  fi
+  lib_stop_xterm
+}
+# The desktop terminals want a session bus: a private one, ended with the test,
+# and no accessibility bus beside it.
+BUS_PID=""
+start_session_bus() {
+  [ -z "$BUS_PID" ] || return 0
+  command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (Debian package: dbus)"
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3> "$WORK/bus.address" 4> "$WORK/bus.pid"
+  BUS_PID=$(cat "$WORK/bus.pid")
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$WORK/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
+}
+eval "lib_$(declare -f cleanup)"
+cleanup() {
+  lib_cleanup
+  [ -z "$BUS_PID" ] || kill "$BUS_PID" 2>/dev/null || true
 }
 # Pre: the terminal was started with write_inner_script's command.
 inner_started() {  # where
@@ -29,11 +58,11 @@ measure_cells_of() {  # terminal
   ((CELL_W > 4 && CELL_H > 8)) || fail "$1: a window of ${w}x$h holds no ${COLS}x$ROWS cells"
 }
 
-# Starts a terminal at COLSxROWS: urxvt (rxvt-unicode), st (stterm), pterm or
-# kitty. In all but kitty the program runs under script(1), which logs what it
+# Starts a terminal at COLSxROWS: urxvt (rxvt-unicode), st (stterm), pterm,
+# kitty, or one of the heavy ones. In all but kitty the program runs under script(1), which logs what it
 # writes, so that screen_text can read the screen back from that (screen_of_log);
 # then $WORK/pid and $WORK/tty are the program's own, inside script.
-start_terminal() {  # urxvt|st|pterm|kitty COLSxROWS [NAME=value...]
+start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konsole|gnome-terminal COLSxROWS [NAME=value...]
   local kind=$1 geometry=$2 font='DejaVu Sans Mono' program options=() prog=$PROG
   shift 2
   case $kind in
@@ -56,13 +85,12 @@ start_terminal() {  # urxvt|st|pterm|kitty COLSxROWS [NAME=value...]
     konsole) program=konsole BORDER=0
              options=(--nofork -p TerminalColumns="${geometry%x*}" -p TerminalRows="${geometry#*x}"
                       -p "Font=$font,10" -e) ;;
-    gnome-terminal) program=dbus-run-session BORDER=0
-                    command -v gnome-terminal >/dev/null || skip "gnome-terminal is not installed"
-                    options=(-- gnome-terminal --wait --geometry "$geometry" --) ;;
+    gnome-terminal) program=gnome-terminal BORDER=0 options=(--wait --geometry "$geometry" --) ;;
     *) fail "no such terminal here: $kind" ;;
   esac
   command -v "$program" >/dev/null || skip "$kind is not installed"
   [ -n "$DISPLAY_PID" ] || start_display
+  case $kind in alacritty|sakura|xfce4-terminal|konsole|gnome-terminal) start_session_bus ;; esac
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=$kind
