@@ -3,6 +3,7 @@
 // key code of its table is what the terminal's bytes for that key give.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -107,47 +108,77 @@ TEST(Lesson, NumbersTheKeyLeavesUnconcealed) {
   EXPECT_EQ(run_dialog("11\n13\n", codes_of("NWXdxy")).numbers, "  78 87 88 100 120 121");
 }
 
-// The key-code table: a key, the bytes a terminal (xterm, in UTF-8) sends for it,
-// the codes the program gives it, and the numbers it shows with 11 and 13.
+// The key-code table: a key as the manual page names it, the bytes a terminal
+// (xterm, in UTF-8) sends for it, the codes the program gives it, and the numbers
+// it shows with 11 and 13.
+struct KeyRow {
+  const char* key;
+  std::string bytes;
+  std::vector<int> codes;
+  const char* shown;
+};
+const KeyRow kKeyTable[] = {
+    {"a", "a", {97}, "124"},
+    {"A", "A", {65}, "65"},
+    {"Space", " ", {32}, "98"},
+    {"0", "0", {48}, "9"},
+    {"Enter", "\r", {13}, "52"},
+    {"Tab", "\t", {9}, "113"},
+    {"Backspace", "\x7f", {8}, "83"},
+    {"Ctrl-A", "\x01", {1}, "1"},
+    {"Ctrl-Q", "\x11", {17}, "95"},
+    {"Left", "\x1b[D", {0, 75}, "0 36"},
+    {"Right", "\x1b[C", {0, 77}, "0 77"},
+    {"F1", "\x1bOP", {0, 59}, "0 97"},
+    {"Alt-A", "\x1b" "a", {0, 30}, "0 17"},
+    // Code page 866: А to П 128 to 143, Р to Я 144 to 159, а to п 160 to 175,
+    // р to я 224 to 239, Ё 240, ё 241.
+    {"Cyrillic A", "А", {128}, "2"},
+    {"Cyrillic Pe", "П", {143}, "0"},
+    {"Cyrillic Er", "Р", {144}, "1"},
+    {"Cyrillic a", "а", {160}, "95"},
+    {"Cyrillic pe", "п", {175}, "98"},
+    {"Cyrillic er", "р", {224}, "42"},
+    {"Cyrillic ya", "я", {239}, "138"},
+    {"Cyrillic Yo", "Ё", {240}, "124"},
+    {"Cyrillic yo", "ё", {241}, "32"},
+};
+
+std::string codes_text(const std::vector<int>& codes) {
+  std::string text;
+  for (int c : codes) text += (text.empty() ? "" : " ") + std::to_string(c);
+  return text;
+}
+
 TEST(Lesson, KeyCodesAndTheirNumbers) {
-  const struct {
-    const char* key;
-    std::string bytes;
-    std::vector<int> codes;
-    const char* shown;
-  } table[] = {
-      {"a", "a", {97}, "124"},
-      {"A", "A", {65}, "65"},
-      {"space", " ", {32}, "98"},
-      {"0", "0", {48}, "9"},
-      {"Enter", "\r", {13}, "52"},
-      {"Tab", "\t", {9}, "113"},
-      {"Backspace", "\x7f", {8}, "83"},
-      {"Ctrl-A", "\x01", {1}, "1"},
-      {"Ctrl-Q", "\x11", {17}, "95"},
-      {"Left", "\x1b[D", {0, 75}, "0 36"},
-      {"Right", "\x1b[C", {0, 77}, "0 77"},
-      {"F1", "\x1bOP", {0, 59}, "0 97"},
-      {"Alt-A", "\x1b" "a", {0, 30}, "0 17"},
-      // Code page 866: А to П 128 to 143, Р to Я 144 to 159, а to п 160 to 175,
-      // р to я 224 to 239, Ё 240, ё 241.
-      {"А", "А", {128}, "2"},
-      {"П", "П", {143}, "0"},
-      {"Р", "Р", {144}, "1"},
-      {"а", "а", {160}, "95"},
-      {"п", "п", {175}, "98"},
-      {"р", "р", {224}, "42"},
-      {"я", "я", {239}, "138"},
-      {"Ё", "Ё", {240}, "124"},
-      {"ё", "ё", {241}, "32"},
-  };
-  for (const auto& row : table) {
+  for (const KeyRow& row : kKeyTable) {
     EXPECT_EQ(key_codes::codes(row.bytes), row.codes) << row.key;
     EXPECT_EQ(run_dialog("11\n13\n", row.codes).numbers, std::string("  ") + row.shown) << row.key;
   }
   // Esc is 27; its number, 92, is the last one shown, as the dialog closes.
   EXPECT_EQ(key_codes::codes("\x1b"), std::vector<int>{27});
   EXPECT_EQ(rsa::cipher(27, 103, 143), 92);
+}
+
+// The manual page's table is this one, row for row: each ".TP 16" entry there is
+// a key's name and a line "code: number shown".
+TEST(Lesson, TheManualPagesKeyTableIsTheOneChecked) {
+  std::ifstream page(VEMOLARINTA_MANUAL);
+  ASSERT_TRUE(page) << VEMOLARINTA_MANUAL;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(page, line);) {
+    for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+    lines.push_back(line);
+  }
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i] == ".TP 16" && lines[i + 1].find(".I") != 0) rows.push_back(lines[i + 1] + " = " + lines[i + 2]);
+  std::vector<std::string> expected;
+  for (const KeyRow& row : kKeyTable) {
+    expected.push_back(std::string(row.key) + " = " + codes_text(row.codes) + ": " + row.shown);
+    if (std::string(row.key) == "Enter") expected.push_back("Esc = 27: 92, and the dialog ends");
+  }
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(Lesson, ThreeAndEleven) {
