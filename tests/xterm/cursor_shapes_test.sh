@@ -3,8 +3,9 @@
 # descriptions do not say they can set the cursor's shape but which can (urxvt,
 # kitty), and in st, whose description does (st draws every underline steady);
 # after the exit item each shows its own cursor again, a block, and after a
-# SIGKILL too, once `reset` and what the manual page adds for it have run.
-# variants: urxvt kitty st
+# SIGKILL too, once `reset` and what the manual page adds for it have run. And
+# through tmux in xterm, with tmux's type tmux-256color, to the exit item.
+# variants: urxvt kitty st tmux
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 
@@ -50,9 +51,13 @@ expect_own_cursor() {  # what
   pass "$1: its own cursor back"
 }
 
-for kind in ${VEMO_VARIANT:-urxvt kitty st}; do
+for kind in ${VEMO_VARIANT:-urxvt kitty st tmux}; do
   command -v "$kind" >/dev/null || skip "$kind is not installed"
-  AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
+  if [ "$kind" = tmux ]; then
+    AFTER_PROGRAM='printf "\033[H\033[2J"' start_through tmux 80x26
+  else
+    AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
+  fi
   to_prompt "$kind"
   if [ "$kind" = st ]; then
     pass "st: an underline cursor at the prompt"
@@ -70,6 +75,7 @@ for kind in ${VEMO_VARIANT:-urxvt kitty st}; do
   keys Left Return
   expect_eq "$kind: status after the exit item" 0 "$(wait_exit)"
   expect_own_cursor "$kind, after the exit item"
+  [ "$kind" != tmux ] || continue
 
   AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
   to_prompt "$kind"
