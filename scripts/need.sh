@@ -5,6 +5,7 @@
 #   scripts/need.sh bench     what building and playing the benchmark needs
 #   scripts/need.sh capture   what capturing the README's screens needs
 #   scripts/need.sh test      what building and running every test needs
+#   scripts/need.sh heavy     the heavy terminals, for scripts/test-heavy-terminals.sh
 set -euo pipefail
 
 run_packages=(cmake make g++)
@@ -20,17 +21,22 @@ capture_packages=("${run_packages[@]}" tmux)
 # mosh: a terminal that answers only the device attributes, between tmux and the program.
 # screen: GNU screen, whose alternate screen is off by default, so that rmcup does nothing.
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
-# kitty: the terminal of the kitty keyboard protocol, under Xvfb too.
+# kitty: the terminal of the kitty keyboard protocol, under Xvfb too; rxvt-unicode,
+# stterm and pterm: the other light terminals of the manual page's table.
 test_packages=("${run_packages[@]}" libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
-               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty)
+               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm pterm)
+# The terminals whose packages bring whole desktops' libraries; dbus-x11 gives
+# GNOME Terminal the session bus it needs.
+heavy_packages=(konsole gnome-terminal xfce4-terminal alacritty sakura dbus-x11)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
   capture) wanted=("${capture_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|bench|capture|test" >&2; exit 2 ;;
+  heavy) wanted=("${heavy_packages[@]}") ;;
+  *) echo "usage: $0 run|bench|capture|test|heavy" >&2; exit 2 ;;
 esac
 
 missing=()

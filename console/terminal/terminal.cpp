@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/terminal/cursor_shape.h"
 #include "console/terminal/glyphs.h"
 #include "console/terminal/locale_keys.h"
 #include "console/terminal/terminal_backend.h"
@@ -203,6 +204,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
     return nullptr;
   }
   KeyContext keys = std::move(*read);
+  add_known_cursor_shape(term, extended);
   TerminalCaps caps = load_caps(glyphs, extended, ColourEnvironment::from_environment());
   add_cursor_style(strings, caps, extended);
   keys.characters = locale_characters();

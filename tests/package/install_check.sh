@@ -73,14 +73,14 @@ expect() {
 expect '^VEMOLARINTA\(1\) .* VEMOLARINTA\(1\)$'
 expect "^vemolarinta $version "
 for section in NAME SYNOPSIS DESCRIPTION 'STANDARD INPUT' 'STANDARD OUTPUT' ENVIRONMENT \
-               'EXIT STATUS' FILES; do
+               TERMINALS 'EXIT STATUS' FILES; do
   expect "^$section\$"
 done
 expect '^ +Left, Right$'
 expect '^ +Enter +Run the highlighted item'
 expect '^ +Esc +Ends the dialog'
 expect '80 columns wide and 25 rows high'
-expect '^ +xterm +xterm -geometry 80x25$'
+expect '^ +xterm -geometry 80x25 \(with'
 expect '^ +A lesson in class$'
 expect '^ +TERM +The +type +of +the +terminal'
 expect '^ +LC_ALL, LC_CTYPE, LANG$'

@@ -1,7 +1,8 @@
 #!/bin/bash
-# The start options the README and the manual page give for an 80x25 window do
+# The start options the manual page gives for an 80x25 window do
 # give one, in each terminal installed here: the size the tty has inside, as
 # the program reads it. A terminal that is not installed is named and left out.
+# (pterm's is checked where its chords are, the heavy terminals' in their own test.)
 source "$(dirname "$0")/lib.sh" "$@"
 start_display
 
@@ -27,8 +28,7 @@ terminals=(
   "xterm|xterm|xterm -geometry 80x25"
   "urxvt|urxvt|urxvt -geometry 80x25 -e"
   "st|st|st -g 80x25 -e"
-  "xfce4-terminal (VTE)|xfce4-terminal|xfce4-terminal --disable-server --geometry 80x25 -x"
-  "kitty|kitty|env LIBGL_ALWAYS_SOFTWARE=1 kitty -o initial_window_width=80c -o initial_window_height=25c"
+  "kitty|kitty|env LIBGL_ALWAYS_SOFTWARE=1 kitty -o initial_window_width=80c -o initial_window_height=25c -o remember_window_size=no"
 )
 for t in "${terminals[@]}"; do
   IFS='|' read -r name program line <<<"$t"

@@ -1,0 +1,85 @@
+#!/bin/bash
+# The PC's blinking underline at the number prompt in the terminals whose
+# descriptions do not say they can set the cursor's shape but which can (urxvt,
+# kitty), and in st, whose description does (st draws every underline steady);
+# after the exit item each shows its own cursor again, a block, and after a
+# SIGKILL too, once `reset` and what the manual page adds for it have run. And
+# through tmux in xterm, with tmux's type tmux-256color, to the exit item.
+# variants: urxvt kitty st tmux
+source "$(dirname "$0")/lib.sh" "$@"
+source "$HERE/terminals.sh"
+
+# The cursor of the first prompt, at the box's third column of its third row: a blank cell.
+PROMPT_COLUMN=22 PROMPT_ROW=11
+one_colour() { [[ $1 =~ ^[0-9a-f]{6}:[0-9]+$ ]]; }
+# Pixel rows Y0 up to Y1 of a cell.
+rows_of() { cell_rows_colours "$CURSOR_COLUMN" "$CURSOR_ROW" "$1" "$2"; }
+# An underline: the top three quarters of the cell one colour, and another in its bottom rows.
+underline_shown() {
+  local top bottom
+  top=$(rows_of 0 $((CELL_H * 3 / 4))) bottom=$(rows_of $((CELL_H - 2)) "$CELL_H")
+  one_colour "$top" && ! [[ $bottom =~ ^${top%%:*}:[0-9]+$ ]]
+}
+# A block: the whole cell one colour, not the blank cell's beside it.
+block_shown() {
+  local all
+  all=$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")
+  one_colour "$all" && [ "${all%%:*}" != "$(cell_bg $((CURSOR_COLUMN + 1)) "$CURSOR_ROW")" ]
+}
+cursor_off() { one_colour "$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")"; }
+shot_underline() { shot && underline_shown; }
+shot_off() { shot && cursor_off && ! block_shown; }
+shot_block() { shot && block_shown; }
+
+# What puts the cursor right after a SIGKILL, beside reset, as the manual page says.
+declare -A AFTER_KILL=([urxvt]='\033[2 q' [kitty]='' [st]='\033[0 q')
+
+# From the start: the data item, and the cursor at the prompt.
+to_prompt() {  # kind
+  wait_idle
+  keys Return
+  CURSOR_COLUMN=$PROMPT_COLUMN CURSOR_ROW=$PROMPT_ROW
+  # The terminals draw a focused window's cursor only.
+  xdotool windowfocus --sync "$WID"
+  poll "$1: an underline cursor at the prompt" shot_underline
+}
+# After the program: the cursor home, on a cleared screen, and a block there.
+expect_own_cursor() {  # what
+  CURSOR_COLUMN=1 CURSOR_ROW=1
+  xdotool windowfocus --sync "$WID"
+  poll "$1: its own block cursor back" shot_block
+  pass "$1: its own cursor back"
+}
+
+for kind in ${VEMO_VARIANT:-urxvt kitty st tmux}; do
+  command -v "$kind" >/dev/null || skip "$kind is not installed"
+  if [ "$kind" = tmux ]; then
+    AFTER_PROGRAM='printf "\033[H\033[2J"' start_through tmux 80x26
+  else
+    AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
+  fi
+  to_prompt "$kind"
+  if [ "$kind" = st ]; then
+    pass "st: an underline cursor at the prompt"
+  else
+    poll "$kind: the underline cursor blinking off" shot_off
+    poll "$kind: the underline cursor blinking on again" shot_underline
+    pass "$kind: a blinking underline cursor at the prompt"
+  fi
+  # Ctrl-D ends the dialog, a key on the backdrop, and the exit item from the data item.
+  wait_idle
+  keys ctrl+d
+  wait_idle
+  keys x
+  wait_idle
+  keys Left Return
+  expect_eq "$kind: status after the exit item" 0 "$(wait_exit)"
+  expect_own_cursor "$kind, after the exit item"
+  [ "$kind" != tmux ] || continue
+
+  AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
+  to_prompt "$kind"
+  kill -KILL "$(program_pid)"
+  expect_eq "$kind: status after SIGKILL" 137 "$(wait_exit)"
+  expect_own_cursor "$kind, after SIGKILL and reset${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
+done
