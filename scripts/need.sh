@@ -7,7 +7,7 @@
 #   scripts/need.sh test      what building and running every test needs
 set -euo pipefail
 
-run_packages=(cmake make g++ libncurses-dev)
+run_packages=(cmake make g++ libncurses-dev zlib1g-dev)
 # The benchmark's tour needs forkpty, which g++ brings with the C library.
 bench_packages=("${run_packages[@]}")
 capture_packages=("${run_packages[@]}" tmux)

@@ -5,6 +5,7 @@
 
 #include "console/terminal/keyboard_modes.h"
 #include "console/terminal/signals.h"
+#include "console/terminal/vt_font.h"
 
 namespace console {
 
@@ -30,6 +31,7 @@ TerminalSession::TerminalSession(std::unique_ptr<Tty> tty, TerminalStrings strin
   signals::arm();
   // The terminal may have gone since it was opened: then nothing of it is kept.
   if (!tty_->enter_program_modes()) error_ = std::string("the terminal went away (") + std::strerror(errno) + ")";
+  vt_font::take(tty_->fd());  // a virtual console's font: given back by signals::restore
 }
 
 TerminalSession::~TerminalSession() {
@@ -62,6 +64,7 @@ bool TerminalSession::resume() {
   if (!tty_->wait_for_foreground(signals::pipe_fd())) return false;
   signals::arm();
   tty_->enter_program_modes();
+  vt_font::take(tty_->fd());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "console/terminal/clock.h"
+#include "console/terminal/vt_font.h"
 
 namespace console::signals {
 
@@ -141,6 +142,7 @@ void restore() {
     armed = 0;
     errno = saved_errno;
   }
+  vt_font::give_back();  // the console's font, once the last screen is drawn
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
