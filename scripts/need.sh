@@ -17,9 +17,12 @@ capture_packages=("${run_packages[@]}" tmux)
 # mosh: a terminal that answers only the device attributes, between tmux and the program.
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
 # kitty: the terminal of the kitty keyboard protocol, under Xvfb too.
+# qemu-system-x86 to python3: the program on a real Linux console, in QEMU with an
+# initramfs of busybox, kbd's tools, console-setup's fonts and keymap (ckbcomp).
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh
-               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty)
+               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty
+               qemu-system-x86 busybox-static kbd console-setup-linux console-setup cpio python3)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
