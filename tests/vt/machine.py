@@ -143,25 +143,28 @@ class Machine:
         self.monitor_command("sendkey " + name)
 
     def screen(self, console=1):
-        """The console's text, as rows, and its cells' attributes."""
+        """The console's text, as rows."""
         text, _ = self.run("od -An -v -tx1 /dev/vcsu%d | tr -d ' \\n'; echo" % console)
         raw = bytes.fromhex(text.strip())
         chars = [chr(c) for (c,) in struct.iter_unpack("<I", raw)]
-        rows = ["".join(chars[r * 80:(r + 1) * 80]) for r in range(len(chars) // 80)]
-        attrs_hex, _ = self.run("od -An -v -tx1 /dev/vcsa%d | tr -d ' \\n'; echo" % console)
-        attrs = bytes.fromhex(attrs_hex.strip())
-        cells = attrs[4:]
-        return rows, [cells[i * 2:i * 2 + 2] for i in range(len(cells) // 2)]
+        return ["".join(chars[r * 80:(r + 1) * 80]) for r in range(len(chars) // 80)]
+
+    def attributes(self, console=1):
+        """The console's cells' attributes (the VGA's: background high, foreground low), as rows."""
+        text, _ = self.run("od -An -v -tx1 /dev/vcsa%d | tr -d ' \\n'; echo" % console)
+        cells = bytes.fromhex(text.strip())[4:]
+        attrs = cells[1::2]
+        return [attrs[r * 80:(r + 1) * 80] for r in range(len(attrs) // 80)]
 
     def wait_screen(self, what, predicate, budget=60, console=1):
         deadline = time.monotonic() + budget
         while True:
-            rows, cells = self.screen(console)
+            rows = self.screen(console)
             if predicate(rows):
-                return rows, cells
+                return rows
             if time.monotonic() > deadline:
                 raise Failure("%s: not within %d s; the screen:\n%s" % (what, budget, "\n".join(rows)))
-            time.sleep(0.1)
+            time.sleep(0.05)
 
     def wait_for(self, what, command, expected, budget=60):
         """Runs `command` until its output is `expected`."""

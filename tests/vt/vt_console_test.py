@@ -49,7 +49,7 @@ class Run:
         self.m.run("rm -f /run/tty1.status; echo '%s' > /run/tty1.in" % command)
 
     def wait_menu(self, what):
-        return self.m.wait_screen(what, lambda rows: rows[0] == self.menu_top and rows[24] == self.menu_status)
+        self.m.wait_screen(what, lambda rows: rows[0] == self.menu_top and rows[24] == self.menu_status)
 
     def wait_status(self, what, status):
         self.m.wait_for(what, "cat /run/tty1.status 2>/dev/null", str(status))
@@ -82,6 +82,15 @@ class Run:
         self.start()
         self.wait_menu("the first screen under the VGA ROM's font")
         self.check_glyphs("the VGA ROM's font")
+        # The chosen item black on green, the others black on light gray (a blank's
+        # foreground shows nowhere, so only its background counts).
+        bar = self.m.attributes()[0]
+        for column in range(42):
+            want = 0x20 if column < 10 else 0x70
+            got = bar[column] if self.menu_top[column] != " " else bar[column] & 0xF0
+            if got != want:
+                raise Failure("the menu bar's colours: %s" % bar[:42].hex())
+        self.ok("the menu bar in the VGA's colours")
         program = self.state()
         if program.split(" map ")[0] == user.split(" map ")[0] or "switching process" not in program:
             raise Failure("the program's font is not loaded: %s, the user's %s" % (program, user))
@@ -167,14 +176,12 @@ class Run:
         m.wait_screen("the second prompt", lambda rows: any("Vvedite vtoroe chislo:" in r for r in rows))
         self.type_keys("19")
         m.key("ret")
-        rows, _ = m.wait_screen("the key line", lambda rows: any("n=323," in r for r in rows))
+        rows = m.wait_screen("the key line", lambda rows: any("n=323," in r for r in rows))
         line = next(r for r in rows if "n=323," in r).strip()
         e = int(line.split("e=")[1])
         m.key("spc")
-        rows, _ = m.wait_screen("the encryption prompt",
-                                lambda rows: any("Vvodite vash text dla shifrovaniya:" in r for r in rows))
-        row = next(i for i, r in enumerate(rows) if "Vvodite vash text dla shifrovaniya:" in r) + 1
-        return e, row
+        m.wait_screen("the encryption prompt", lambda rows: "Vvodite vash text dla shifrovaniya:" in rows[9])
+        return e
 
     def back_to_menu(self):
         m = self.m
@@ -183,19 +190,33 @@ class Run:
         m.key("spc")
         self.wait_menu("the menu after the dialog")
 
+    # The dialog's window, where the cipher numbers run on from row to row: its
+    # rows below the prompt and its columns (counted from 0).
+    NUMBER_ROWS, NUMBER_COLUMNS = range(10, 15), range(19, 58)
+
+    def numbers(self, rows):
+        # The first row starts at the window's third column, as the prompt does.
+        return "".join(rows[r][self.NUMBER_COLUMNS.start:self.NUMBER_COLUMNS.stop] for r in self.NUMBER_ROWS).strip()
+
     def type_chords(self, what, chords):
-        """Types the chords in groups that fit the numbers' row, each group in a
-        dialog of its own, and checks that the row reads their cipher numbers."""
-        for start in range(0, len(chords), 5):
-            group = chords[start:start + 5]
-            e, row = self.to_encryption()
-            expected = []
-            for name, codes in group:
+        """Types the chords, as many to a dialog as its window holds without
+        scrolling, and checks after each that the numbers are their cipher numbers."""
+        room = len(self.NUMBER_ROWS) * len(self.NUMBER_COLUMNS) - 12
+        left = list(chords)
+        while left:
+            e = self.to_encryption()
+            expected = ""
+            while left:
+                name, codes = left[0]
+                more = "".join("%d " % pow(code, e, 323) for code in codes)
+                if len(expected + more) > room:
+                    break
+                left.pop(0)
                 self.m.key(name)
-                expected += [str(pow(code, e, 323)) for code in codes]
-                want = " ".join(expected)
-                self.m.wait_screen("%s: %s must give %s, so %s" % (what, name, codes, want),
-                                   lambda rows: rows[row].strip() == want)
+                expected += more
+                want = expected.rstrip()
+                self.m.wait_screen("%s: %s must give %s, so the numbers %s" % (what, name, codes, want),
+                                   lambda rows: self.numbers(rows) == want)
             self.back_to_menu()
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
