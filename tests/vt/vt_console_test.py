@@ -154,6 +154,21 @@ class Run:
         m.run("mv /run/away/* /usr/share/consolefonts/")
         self.ok("without a fitting font: the console untouched, and at the end: " + said.strip())
 
+    def second_instance(self):
+        """A second instance on the console the first holds, in the background,
+        says so and ends; the first then comes to the foreground as it was."""
+        m = self.m
+        self.start("vemolarinta & i=0; while ! grep -q POSIX /proc/locks && [ $i -lt 600 ]; do sleep 0.05; "
+                   "i=$((i + 1)); done; vemolarinta 2>/run/second; echo $? > /run/second.status; fg")
+        self.wait_menu("the first instance in the foreground after the second")
+        said, _ = m.run("cat /run/second.status /run/second")
+        pid, _ = m.run("pidof vemolarinta")
+        if said.split("\n")[0] != "1" or "the terminal is in use by vemolarinta, process %s" % pid.strip() not in said:
+            raise Failure("the second instance on tty1 said %r" % said)
+        self.exit_by_menu()
+        self.wait_status("Exit of the first instance", 0)
+        self.ok("a second instance on the console: " + said.split("\n")[1].strip())
+
     # The PC's chords, as QEMU's sendkey names them, and the codes a PC gives for
     # each: an extended key is 0 and its scan code.
     CHORDS = [("shift-tab", [0, 15]), ("alt-tab", [0, 165]), ("ctrl-tab", [0, 148]), ("ctrl-ret", [10]),
@@ -272,6 +287,7 @@ def main():
             machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
             run = Run(machine, source)
             run.fonts()
+            run.second_instance()
             run.chords()
             print("%d checks in %.1f s" % (run.checks, time.monotonic() - started))
         except Failure as e:
