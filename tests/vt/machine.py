@@ -5,9 +5,11 @@ Every wait has a budget and fails at once when it runs out."""
 import gzip
 import re
 import os
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 
@@ -44,14 +46,12 @@ def accelerators():
 
 
 class Machine:
-    def __init__(self, folder, kernel, initramfs, log):
-        self.folder = folder
+    def __init__(self, kernel, initramfs, log):
+        # A socket's path must be short (108 bytes), wherever the build tree is.
+        self.folder = tempfile.mkdtemp(prefix="vemolarinta-vt-")
         self.log = log
-        self.serial_path = os.path.join(folder, "serial.sock")
-        self.monitor_path = os.path.join(folder, "monitor.sock")
-        for path in (self.serial_path, self.monitor_path):
-            if os.path.exists(path):
-                os.unlink(path)
+        self.serial_path = os.path.join(self.folder, "serial.sock")
+        self.monitor_path = os.path.join(self.folder, "monitor.sock")
         command = [
             "qemu-system-x86_64", *accelerators(), "-m", "384", "-smp", "1",
             "-vga", "std", "-display", "none", "-no-reboot", "-nic", "none",
@@ -178,16 +178,20 @@ class Machine:
             time.sleep(0.1)
 
     def screenshot(self, name):
-        """The VGA's picture: width, height and the pixels as (r, g, b) rows."""
+        """The VGA's picture: its width, its height and its pixels, three bytes each, row by row."""
         path = os.path.join(self.folder, name + ".ppm")
         if os.path.exists(path):
             os.unlink(path)
         self.monitor_command("screendump " + path)
         data = open(path, "rb").read()
-        parts = data.split(maxsplit=4)
-        if parts[0] != b"P6" or parts[3] != b"255":
+        # One whitespace byte after the maximum, then the pixels, whatever they are.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        if not header:
             raise Failure("screendump is no PPM")
-        width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = data[header.end():]
+        if len(pixels) != width * height * 3:
+            raise Failure("screendump holds %d bytes of pixels for %dx%d" % (len(pixels), width, height))
         return width, height, pixels
 
     def stop(self):
@@ -196,6 +200,7 @@ class Machine:
         if self.qemu.poll() is None:
             self.qemu.kill()
         self.qemu.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def cell_matches(picture, row, column, glyph_rows):

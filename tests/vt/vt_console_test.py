@@ -277,7 +277,7 @@ def main():
     log_path = os.path.join(cache, "qemu.log")
     with open(log_path, "w") as log:
         try:
-            machine = Machine(cache, os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz"), log)
+            machine = Machine(os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz"), log)
         except Failure as e:
             skip("qemu cannot run here: %s" % e)
         try:
