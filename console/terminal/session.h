@@ -8,6 +8,8 @@
 //                       answered its question
 //   the cursor          hidden or the PC's underline (Ss)    cnorm, the terminal's own shape (Se)
 //   the colours         the program's                        sgr0
+//   a virtual console's a Cyrillic one where its own cannot  the user's font, Unicode map and
+//   font                show the texts (vt_font::take)       switching (vt_font::give_back)
 //
 // The giving back is prepared here at the start, and the signal path, which runs
 // no destructor, sends those same bytes (signals::restore); so does a stop, and
