@@ -140,6 +140,20 @@ class Run:
             raise Failure("after Exit under Lat15: %s, not %s" % (self.state(), latin))
         self.ok("after Exit under Lat15: the user's font, map and switching")
 
+        # SIGKILL leaves the program's font; setfont (as setupcon does) puts the
+        # user's back, and the kernel takes the switching back from the dead.
+        self.start()
+        self.wait_menu("started under Lat15 again")
+        m.run("kill -KILL $(pidof vemolarinta)")
+        self.wait_status("SIGKILL", 128 + 9)
+        if self.state().split(" switching")[0] == latin.split(" switching")[0]:
+            raise Failure("after SIGKILL the program's font was gone before setfont: %s" % self.state())
+        m.run("setfont -C /dev/tty1 %s && stty -F /dev/tty1 sane" % LATIN_ON_MACHINE)
+        m.run("chvt 2 && chvt 1")
+        if self.state() != latin:
+            raise Failure("after SIGKILL, setfont and a switch: %s, not %s" % (self.state(), latin))
+        self.ok("after SIGKILL: setfont gives the user's font and map back, a switch the switching")
+
         # Without console-setup's fonts the program runs as it did, and says why.
         m.run("mkdir -p /run/away && mv /usr/share/consolefonts/CyrSlav-* /run/away/")
         self.start("vemolarinta 2>/run/said")
