@@ -5,8 +5,9 @@ text mode, the program on tty1 under a shell with job control.
 Under fonts without Cyrillic (the VGA ROM's, console-setup's Lat15) the menu and
 the status line are drawn with the Cyrillic font's glyphs, pixel for pixel in
 QEMU's picture; after Exit, SIGTERM, a stop and a switch to another console the
-user's font, Unicode map and switching mode are there; without a fitting font
-the program runs and names the package at its end; with console-setup's keymap
+user's font, Unicode map and switching mode are there, and after SIGKILL setfont
+puts them back; without a fitting font the program runs and names the package at
+its end; a second instance on the console says so; with console-setup's keymap
 and the packaged one loaded, the PC's chords give the PC's codes.
 
 Usage: vt_console_test.py CACHE PROGRAM KEYMAP PROBE SOURCE
