@@ -21,7 +21,13 @@ fonts=/usr/share/consolefonts keymaps=/usr/share/keymaps
 
 # The kernel: the version the metapackage names today.
 if ! compgen -G "$out/linux-image-*.deb" >/dev/null; then
-  image=$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1)
+  kernel_name() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1; }
+  image=$(kernel_name)
+  # A machine whose package lists were cleaned knows no kernel until they are read again.
+  if [ -z "$image" ] && [ "$(id -u)" = 0 ]; then
+    apt-get update -qq >/dev/null 2>&1 || true
+    image=$(kernel_name)
+  fi
   [ -n "$image" ] || skip "apt-cache names no kernel for linux-image-amd64"
   (cd "$out" && apt-get download -q "$image" >/dev/null 2>&1) || skip "apt-get download $image failed"
 fi
