@@ -31,7 +31,7 @@ TerminalSession::TerminalSession(std::unique_ptr<Tty> tty, TerminalStrings strin
   signals::arm();
   // The terminal may have gone since it was opened: then nothing of it is kept.
   if (!tty_->enter_program_modes()) error_ = std::string("the terminal went away (") + std::strerror(errno) + ")";
-  vt_font::take(tty_->fd());  // a virtual console's font: given back by signals::restore
+  if (error_.empty()) vt_font::take(tty_->fd());  // a virtual console's font: given back by signals::restore
 }
 
 TerminalSession::~TerminalSession() {

@@ -357,7 +357,7 @@ void take(int tty_fd) {
   console_number = virtual_console(tty);
   int mode = 0;
   if (console_number == 0 || ::ioctl(tty, KDGETMODE, &mode) != 0 || mode != KD_TEXT) return;
-  if (!save_user_font() || !save_user_map() || user.font.charcount > 512) return;
+  if (!save_user_font() || !save_user_map()) return;
   advice_text.clear();
   if (shows_all(as_map(user), screen_characters())) return;
   const std::optional<Font> font = choose_font();
