@@ -130,6 +130,21 @@ class Run:
             raise Failure("after SIGTERM: %s, not %s" % (self.state(), user))
         self.ok("after SIGTERM: the user's font, map and switching")
 
+        # Started on a console out of view: the font waits until it is shown.
+        m.run("chvt 2")
+        self.start()
+        self.wait_menu("started out of view")
+        hidden = self.state()
+        if hidden.split(" map ")[0] != user_font or "switching process" not in hidden:
+            raise Failure("started out of view, the console holds %s" % hidden)
+        m.run("chvt 1")
+        self.wait_state("shown at last: the program's font", program)
+        self.check_glyphs("started out of view, then shown")
+        self.exit_by_menu()
+        self.wait_status("Exit after a start out of view", 0)
+        if self.state() != user:
+            raise Failure("after a start out of view and Exit: %s, not %s" % (self.state(), user))
+
         m.run("setfont -C /dev/tty1 %s" % LATIN_ON_MACHINE)
         latin = self.state()
         self.start()
