@@ -352,6 +352,8 @@ std::optional<Font> choose_font() {
 
 void take(int tty_fd) {
   AllSignalsWait waiting;
+  // Continued after SIGSTOP, which gives nothing back: the program's font is still
+  // in, and what was saved is still the user's.
   if (taken) return;
   tty = tty_fd;
   console_number = virtual_console(tty);
@@ -369,7 +371,7 @@ void take(int tty_fd) {
   if (::ioctl(tty, VT_SETMODE, &ours) != 0) return;
   taken = 1;
   set_map(program);
-  // In the background the font waits for the acquire signal.
+  // On a console out of view the font waits for the acquire signal.
   if (shown()) {
     if (!load_font(program)) return give_back();
     loaded = 1;

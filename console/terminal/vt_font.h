@@ -59,7 +59,8 @@ std::string advice(int height, bool package_installed);
 // Takes the console whose descriptor is `tty_fd`, if it is a virtual console in
 // text mode whose font cannot show the screens: prepares everything give_back()
 // needs, loads the program's font and catches the console switches. Called at the
-// start and again after a continue; elsewhere it does nothing.
+// start, after signals::install (its switch handlers replace two of those), and
+// again after a continue; elsewhere it does nothing.
 void take(int tty_fd);
 // Gives the user's font, Unicode map and switching mode back. Safe inside a
 // signal handler and safe to call twice.
