@@ -4,7 +4,8 @@
 # /run/tty1.status (148 for a stopped job).
 set -m
 while true; do
-  IFS= read -r line < /run/tty1.in || continue
+  # The shell's own children interrupt the open now and then: it is tried again.
+  IFS= read -r line 2>/dev/null < /run/tty1.in || continue
   eval "$line"
   echo "$?" > /run/tty1.status.new && mv /run/tty1.status.new /run/tty1.status
 done

@@ -116,11 +116,20 @@ class Run:
         self.wait_menu("continued")
         self.check_glyphs("continued")
 
+        # SIGSTOP gives nothing back, so the continue must not take the program's
+        # font for the user's.
+        m.run("kill -STOP $(pidof vemolarinta)")
+        self.wait_status("stopped by SIGSTOP", 128 + 19)
+        m.run("echo fg > /run/tty1.in")
+        self.wait_menu("continued after SIGSTOP")
+        if self.state() != program:
+            raise Failure("continued after SIGSTOP: %s, not the program's %s" % (self.state(), program))
+
         self.exit_by_menu()
         self.wait_status("Exit", 0)
         if self.state() != user:
-            raise Failure("after Exit: %s, not %s" % (self.state(), user))
-        self.ok("after Exit: the user's font, map and switching")
+            raise Failure("after SIGSTOP, a continue and Exit: %s, not %s" % (self.state(), user))
+        self.ok("after SIGSTOP, a continue and Exit: the user's font, map and switching")
 
         self.start()
         self.wait_menu("started again")
