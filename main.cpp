@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/terminal/terminal.h"
+#include "console/terminal/vt_font.h"
 #include "shell/shell.h"
 
 int main() {
@@ -21,5 +22,7 @@ int main() {
   }
   terminal.reset();  // the terminal is the user's again before anything is said
   for (const std::string& failure : failures) std::fprintf(stderr, "vemolarinta: %s\n", failure.c_str());
+  if (const std::string advice = console::vt_font::closing_advice(); !advice.empty())
+    std::fprintf(stderr, "vemolarinta: %s\n", advice.c_str());
   return failures.empty() ? 0 : 1;
 }

@@ -79,5 +79,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps names the runtime libraries the binary really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# On a virtual console whose font has no Cyrillic the program loads one of its fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-setup-linux)
 
 include(CPack)

@@ -8,7 +8,7 @@
 #   scripts/need.sh heavy     the heavy terminals, for scripts/test-heavy-terminals.sh
 set -euo pipefail
 
-run_packages=(cmake make g++)
+run_packages=(cmake make g++ zlib1g-dev)
 # The benchmark's reference is an ncursesw program; its tour needs forkpty, which
 # g++ brings with the C library.
 bench_packages=("${run_packages[@]}" libncurses-dev)
@@ -23,9 +23,12 @@ capture_packages=("${run_packages[@]}" tmux)
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
 # kitty: the terminal of the kitty keyboard protocol, under Xvfb too; rxvt-unicode,
 # stterm and pterm: the other light terminals of the manual page's table.
+# qemu-system-x86 to python3: the program on a real Linux console, in QEMU with an
+# initramfs of busybox, kbd's tools, console-setup's fonts and keymap (ckbcomp).
 test_packages=("${run_packages[@]}" libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
-               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm pterm)
+               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm pterm
+               qemu-system-x86 busybox-static kbd console-setup-linux console-setup cpio python3)
 # The terminals whose packages bring whole desktops' libraries; dbus-x11 gives
 # GNOME Terminal the session bus it needs.
 heavy_packages=(konsole gnome-terminal xfce4-terminal alacritty sakura dbus-x11)

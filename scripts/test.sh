@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit, scenario, benchmark, end-to-end in tmux and
-# packaging in build/; the program alone as packagers build it, in
-# build-variants/; then the whole suite again under AddressSanitizer,
+# Builds and runs every test: unit, scenario, benchmark, end-to-end in tmux, on a
+# Linux console in QEMU, and packaging in build/; the program alone as packagers
+# build it, in build-variants/; then the whole suite again under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer with clang, with the fuzz targets,
 # in build-sanitize/. Every build here treats warnings as errors.
 set -euo pipefail

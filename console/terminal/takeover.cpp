@@ -9,6 +9,7 @@
 #include "console/terminal/clock.h"
 #include "console/terminal/keyboard_modes.h"
 #include "console/terminal/signals.h"
+#include "console/terminal/vt_font.h"
 
 namespace console {
 
@@ -16,7 +17,9 @@ namespace {
 
 // The steps that are no bytes, each taken at the start and after a continue and
 // given back with the bytes (its give safe in a signal handler).
-constexpr std::initializer_list<signals::Action> kActions = {};
+constexpr std::initializer_list<signals::Action> kActions = {
+    {vt_font::take, [](int) { vt_font::give_back(); }},  // a virtual console's font, where it lacks the texts
+};
 
 std::span<const signals::Action> actions() { return {kActions.begin(), kActions.size()}; }
 

@@ -6,6 +6,8 @@
 //   the keyboard        kitty's mode pushed, where it        popped, before the screen is left
 //                       answered its question
 //   the questions       asked with the first picture         their answers taken, up to a bound
+//   a virtual console's a Cyrillic one where its own cannot  the user's font, Unicode map and
+//   font                show the texts (vt_font::take)       switching (vt_font::give_back)
 //
 // The giving back is prepared here at the start, and the signal path, which runs
 // no destructor, sends those same bytes (signals::restore); so does a stop, and

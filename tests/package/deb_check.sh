@@ -33,13 +33,18 @@ summary=${description%%$'\n'*}
 [[ -n $summary && $description == *$'\n '* ]] ||
   fail "Description needs a summary and a long text: '$description'"
 
-# Exactly the program, its page, its licence and changelog, owned by root, under /usr.
+# Where the console's font has no Cyrillic, the program loads one of console-setup's.
+[[ $(field Recommends) == console-setup-linux ]] || fail "Recommends is '$(field Recommends)'"
+
+# Exactly the program, its page, its keymap, its licence and changelog, owned by
+# root, under /usr.
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<< "$listing" | sort)
 expected=$(printf '%s\n' \
   '-rw-r--r-- root/root ./usr/share/man/man1/vemolarinta.1.gz' \
   '-rw-r--r-- root/root ./usr/share/doc/vemolarinta/copyright' \
   '-rw-r--r-- root/root ./usr/share/doc/vemolarinta/changelog.gz' \
+  '-rw-r--r-- root/root ./usr/share/vemolarinta/pc-chords.map' \
   '-rwxr-xr-x root/root ./usr/bin/vemolarinta' | sort)
 [[ $files == "$expected" ]] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 odd_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}' <<< "$listing")

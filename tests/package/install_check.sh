@@ -40,13 +40,17 @@ else
 fi
 cmp -s "$plain" "$source/doc/vemolarinta.1" || fail "the installed page differs from doc/vemolarinta.1"
 
-# The licence goes with the program, as it asks; these four files and no others.
+# The keymap for the Linux console, as the source has it.
+keymap="$prefix/share/vemolarinta/pc-chords.map"
+cmp -s "$keymap" "$source/data/pc-chords.map" || fail "share/vemolarinta/pc-chords.map is not data/pc-chords.map"
+
+# The licence goes with the program, as it asks; these five files and no others.
 docs="$prefix/share/doc/vemolarinta"
 [[ -f $docs/copyright ]] && grep -qF "$(sed -n 's/^Copyright //p' "$source/LICENSE")" "$docs/copyright" ||
   fail "share/doc/vemolarinta/copyright does not hold the licence"
 changelog=$docs/changelog.gz
 [[ -f $changelog ]] || changelog=${changelog%.gz}
-expected=$(printf '%s\n' "$binary" "$page" "$docs/copyright" "$changelog" | sort)
+expected=$(printf '%s\n' "$binary" "$page" "$keymap" "$docs/copyright" "$changelog" | sort)
 actual=$(find "$prefix" -type f | sort)
 [[ $actual == "$expected" ]] || fail "unexpected installed files:"$'\n'"$actual"
 

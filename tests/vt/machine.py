@@ -1,0 +1,219 @@
+"""The test machine: the distribution's kernel in QEMU, in VGA text mode, with a
+shell on its serial line for commands and QEMU's monitor for keys and pictures.
+Every wait has a budget and fails at once when it runs out."""
+
+import gzip
+import re
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def read_psf(path):
+    """A PSF font's glyph rows (a list of byte strings) and its map, character to glyph."""
+    data = gzip.open(path).read() if path.endswith(".gz") else open(path, "rb").read()
+    if data[:2] == b"\x36\x04":
+        mode, height = data[2], data[3]
+        count = 512 if mode & 1 else 256
+        glyphs = [data[4 + i * height:4 + (i + 1) * height] for i in range(count)]
+        table = data[4 + count * height:]
+        mapping, glyph, in_sequence = {}, 0, False
+        for (value,) in struct.iter_unpack("<H", table[:len(table) // 2 * 2]):
+            if value == 0xFFFF:
+                glyph, in_sequence = glyph + 1, False
+            elif value == 0xFFFE:
+                in_sequence = True
+            elif not in_sequence:
+                mapping[chr(value)] = glyph
+        return glyphs, mapping
+    raise Failure("%s: not a PSF1 font" % path)
+
+
+def accelerators():
+    # KVM is asked for only where VEMOLARINTA_VT_KVM=1: on this kind of machine its
+    # nested guest hangs before the kernel says a word, while TCG boots in seconds.
+    if os.environ.get("VEMOLARINTA_VT_KVM") == "1":
+        return ["-accel", "kvm", "-accel", "tcg"]
+    return ["-accel", "tcg"]
+
+
+class Machine:
+    def __init__(self, kernel, initramfs, log):
+        # A socket's path must be short (108 bytes), wherever the build tree is.
+        self.folder = tempfile.mkdtemp(prefix="vemolarinta-vt-")
+        self.log = log
+        self.serial_path = os.path.join(self.folder, "serial.sock")
+        self.monitor_path = os.path.join(self.folder, "monitor.sock")
+        command = [
+            "qemu-system-x86_64", *accelerators(), "-m", "384", "-smp", "1",
+            "-vga", "std", "-display", "none", "-no-reboot", "-nic", "none",
+            "-kernel", kernel, "-initrd", initramfs,
+            # nomodeset keeps the console in the VGA's 80x25 text mode.
+            "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1",
+            "-chardev", "socket,id=serial,path=%s,server=on,wait=off" % self.serial_path,
+            "-serial", "chardev:serial",
+            "-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
+        ]
+        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.serial = self._connect(self.serial_path)
+        self.monitor = self._connect(self.monitor_path)
+        self.serial_buffer = b""
+        self.monitor_buffer = b""
+        self._read_monitor_prompt(30)
+
+    def _connect(self, path, budget=30):
+        deadline = time.monotonic() + budget
+        while True:
+            if self.qemu.poll() is not None:
+                raise Failure("qemu ended with status %d" % self.qemu.returncode)
+            try:
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.connect(path)
+                return s
+            except OSError:
+                s.close()
+                if time.monotonic() > deadline:
+                    raise Failure("qemu's socket %s never came" % path)
+                time.sleep(0.05)
+
+    def _read_until(self, sock, attr, marker, budget):
+        deadline = time.monotonic() + budget
+        while marker not in getattr(self, attr):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("no %r within %d s; got %r" % (marker, budget, getattr(self, attr)[-400:]))
+            sock.settimeout(left)
+            try:
+                chunk = sock.recv(65536)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failure("qemu closed its socket")
+            setattr(self, attr, getattr(self, attr) + chunk)
+        data = getattr(self, attr)
+        end = data.index(marker) + len(marker)
+        setattr(self, attr, data[end:])
+        return data[:end]
+
+    def _read_monitor_prompt(self, budget):
+        return self._read_until(self.monitor, "monitor_buffer", b"(qemu) ", budget)
+
+    def monitor_command(self, line, budget=30):
+        self.monitor.sendall(line.encode() + b"\n")
+        return self._read_monitor_prompt(budget).decode(errors="replace")
+
+    def wait_ready(self, budget):
+        self._read_until(self.serial, "serial_buffer", b"@@ ready\n", budget)
+
+    def run(self, command, budget=30, check=True):
+        """Runs a shell command on the machine: its output, and its status."""
+        self.serial.sendall(command.encode() + b"\n")
+        deadline = time.monotonic() + budget
+        while True:
+            found = re.search(rb"(?:^|\n)@@ (\d+)\n", self.serial_buffer)
+            if found:
+                break
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("%r: no answer within %d s; got %r" % (command, budget, self.serial_buffer[-400:]))
+            self.serial.settimeout(left)
+            try:
+                chunk = self.serial.recv(65536)
+            except socket.timeout:
+                continue
+            if not chunk:
+                raise Failure("qemu closed its serial line")
+            self.serial_buffer += chunk
+        output = self.serial_buffer[:found.start()].decode(errors="replace").replace("\r", "")
+        status = int(found.group(1))
+        self.serial_buffer = self.serial_buffer[found.end():]
+        if check and status != 0:
+            raise Failure("%r: status %d: %s" % (command, status, output))
+        return output, status
+
+    def key(self, name):
+        self.monitor_command("sendkey " + name)
+
+    def screen(self, console=1):
+        """The console's text, as rows."""
+        text, _ = self.run("od -An -v -tx1 /dev/vcsu%d | tr -d ' \\n'; echo" % console)
+        raw = bytes.fromhex(text.strip())
+        chars = [chr(c) for (c,) in struct.iter_unpack("<I", raw)]
+        return ["".join(chars[r * 80:(r + 1) * 80]) for r in range(len(chars) // 80)]
+
+    def attributes(self, console=1):
+        """The console's cells' attributes (the VGA's: background high, foreground low), as rows."""
+        text, _ = self.run("od -An -v -tx1 /dev/vcsa%d | tr -d ' \\n'; echo" % console)
+        cells = bytes.fromhex(text.strip())[4:]
+        attrs = cells[1::2]
+        return [attrs[r * 80:(r + 1) * 80] for r in range(len(attrs) // 80)]
+
+    def wait_screen(self, what, predicate, budget=60, console=1):
+        deadline = time.monotonic() + budget
+        while True:
+            rows = self.screen(console)
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise Failure("%s: not within %d s; the screen:\n%s" % (what, budget, "\n".join(rows)))
+            time.sleep(0.05)
+
+    def wait_for(self, what, command, expected, budget=60):
+        """Runs `command` until its output is `expected`."""
+        deadline = time.monotonic() + budget
+        while True:
+            output, _ = self.run(command, check=False)
+            if output == expected:
+                return
+            if time.monotonic() > deadline:
+                raise Failure("%s: not within %d s: %r is %r, not %r" % (what, budget, command, output, expected))
+            time.sleep(0.1)
+
+    def screenshot(self, name):
+        """The VGA's picture: its width, its height and its pixels, three bytes each, row by row."""
+        path = os.path.join(self.folder, name + ".ppm")
+        if os.path.exists(path):
+            os.unlink(path)
+        self.monitor_command("screendump " + path)
+        data = open(path, "rb").read()
+        # One whitespace byte after the maximum, then the pixels, whatever they are.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+        if not header:
+            raise Failure("screendump is no PPM")
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = data[header.end():]
+        if len(pixels) != width * height * 3:
+            raise Failure("screendump holds %d bytes of pixels for %dx%d" % (len(pixels), width, height))
+        return width, height, pixels
+
+    def stop(self):
+        for s in (self.serial, self.monitor):
+            s.close()
+        if self.qemu.poll() is None:
+            self.qemu.kill()
+        self.qemu.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def cell_matches(picture, row, column, glyph_rows):
+    """Whether the cell at `row`, `column` of the picture is drawn with the glyph
+    `glyph_rows`: every pixel of the glyph in one colour, every other in another."""
+    width, height, pixels = picture
+    cell_width, cell_height = width // 80, height // 25
+    if cell_height != len(glyph_rows):
+        raise Failure("cells of %d rows, glyphs of %d" % (cell_height, len(glyph_rows)))
+    on, off = set(), set()
+    for y in range(cell_height):
+        for x in range(8):
+            at = ((row * cell_height + y) * width + column * cell_width + x) * 3
+            colour = pixels[at:at + 3]
+            (on if glyph_rows[y] & (0x80 >> x) else off).add(colour)
+    return len(on) <= 1 and len(off) <= 1 and not (on & off)

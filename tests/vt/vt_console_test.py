@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""The program on a real Linux console: the distribution's kernel in QEMU, VGA
+text mode, the program on tty1 under a shell with job control.
+
+Under fonts without Cyrillic (the VGA ROM's, console-setup's Lat15) the menu and
+the status line are drawn with the Cyrillic font's glyphs, pixel for pixel in
+QEMU's picture; after Exit, SIGTERM, a stop and a switch to another console the
+user's font, Unicode map and switching mode are there, and after SIGKILL setfont
+puts them back; without a fitting font the program runs and names the package at
+its end; a second instance on the console says so; with console-setup's keymap
+and the packaged one loaded, the PC's chords give the PC's codes.
+
+Usage: vt_console_test.py CACHE PROGRAM KEYMAP PROBE SOURCE
+Exit status 77 where the machine cannot be made or run here."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from machine import Failure, Machine, cell_matches, read_psf  # noqa: E402
+
+CYRILLIC = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
+LATIN_ON_MACHINE = "/usr/share/consolefonts/Lat15-VGA16.psf"
+
+
+def skip(why):
+    print("SKIP:", why)
+    sys.exit(77)
+
+
+class Run:
+    def __init__(self, machine, source):
+        self.m = machine
+        menu = open(os.path.join(source, "doc/screens/menu.txt"), encoding="utf-8").read().split("\n")
+        self.menu_top, self.menu_status = menu[0].ljust(80), menu[24].ljust(80)
+        self.glyphs, self.mapping = read_psf(CYRILLIC)
+        self.checks = 0
+
+    def ok(self, what):
+        self.checks += 1
+        print("ok:", what, flush=True)
+
+    def state(self):
+        return self.m.run("font_state /dev/tty1")[0].strip()
+
+    def start(self, command="vemolarinta"):
+        self.m.run("rm -f /run/tty1.status; echo '%s' > /run/tty1.in" % command)
+
+    def wait_menu(self, what):
+        self.m.wait_screen(what, lambda rows: rows[0] == self.menu_top and rows[24] == self.menu_status)
+
+    def wait_status(self, what, status):
+        self.m.wait_for(what, "cat /run/tty1.status 2>/dev/null", str(status))
+
+    def wait_state(self, what, expected):
+        self.m.wait_for(what, "font_state /dev/tty1", expected)
+
+    def check_glyphs(self, what):
+        """The menu bar and the status line, each cell with its character's glyph."""
+        picture = self.m.screenshot("menu")
+        wrong = []
+        for row, text in ((0, self.menu_top), (24, self.menu_status)):
+            for column, character in enumerate(text):
+                # The cursor's cell, after the status line's text, is left out.
+                if row == 24 and column >= len(text.rstrip()):
+                    continue
+                if not cell_matches(picture, row, column, self.glyphs[self.mapping[character]]):
+                    wrong.append("%r at %d,%d" % (character, row, column))
+        if wrong:
+            raise Failure("%s: cells not drawn with the Cyrillic font's glyphs: %s" % (what, ", ".join(wrong)))
+        self.ok(what + ": the menu bar and the status line drawn with the Cyrillic glyphs")
+
+    def exit_by_menu(self):
+        for key in ("right", "right", "right", "ret"):
+            self.m.key(key)
+
+    def fonts(self):
+        m = self.m
+        user = self.state()
+        self.start()
+        self.wait_menu("the first screen under the VGA ROM's font")
+        self.check_glyphs("the VGA ROM's font")
+        # The chosen item black on green, the others black on light gray (a blank's
+        # foreground shows nowhere, so only its background counts).
+        bar = self.m.attributes()[0]
+        for column in range(42):
+            want = 0x20 if column < 10 else 0x70
+            got = bar[column] if self.menu_top[column] != " " else bar[column] & 0xF0
+            if got != want:
+                raise Failure("the menu bar's colours: %s" % bar[:42].hex())
+        self.ok("the menu bar in the VGA's colours")
+        program = self.state()
+        if program.split(" map ")[0] == user.split(" map ")[0] or "switching process" not in program:
+            raise Failure("the program's font is not loaded: %s, the user's %s" % (program, user))
+
+        m.run("chvt 2")
+        user_font = user.split(" map ")[0]
+        now = self.state()
+        if now.split(" map ")[0] != user_font:
+            raise Failure("on another console the font is not the user's: %s, not %s" % (now, user_font))
+        self.ok("on another console the user's font")
+        m.run("chvt 1")
+        self.wait_state("the program's font back on its console", program)
+        self.check_glyphs("back from another console")
+
+        m.run("kill -TSTP $(pidof vemolarinta)")
+        self.wait_status("stopped", 148)
+        if self.state() != user:
+            raise Failure("stopped, the console is not the user's: %s, not %s" % (self.state(), user))
+        self.ok("stopped: the user's font, map and switching")
+        m.run("echo fg > /run/tty1.in")
+        self.wait_state("continued: the program's font", program)
+        self.wait_menu("continued")
+        self.check_glyphs("continued")
+
+        # SIGSTOP gives nothing back, so the continue must not take the program's
+        # font for the user's.
+        m.run("kill -STOP $(pidof vemolarinta)")
+        self.wait_status("stopped by SIGSTOP", 128 + 19)
+        m.run("echo fg > /run/tty1.in")
+        self.wait_menu("continued after SIGSTOP")
+        if self.state() != program:
+            raise Failure("continued after SIGSTOP: %s, not the program's %s" % (self.state(), program))
+
+        self.exit_by_menu()
+        self.wait_status("Exit", 0)
+        if self.state() != user:
+            raise Failure("after SIGSTOP, a continue and Exit: %s, not %s" % (self.state(), user))
+        self.ok("after SIGSTOP, a continue and Exit: the user's font, map and switching")
+
+        self.start()
+        self.wait_menu("started again")
+        m.run("kill -TERM $(pidof vemolarinta)")
+        self.wait_status("SIGTERM", 128 + 15)
+        if self.state() != user:
+            raise Failure("after SIGTERM: %s, not %s" % (self.state(), user))
+        self.ok("after SIGTERM: the user's font, map and switching")
+
+        # Started on a console out of view: the font waits until it is shown.
+        m.run("chvt 2")
+        self.start()
+        self.wait_menu("started out of view")
+        hidden = self.state()
+        if hidden.split(" map ")[0] != user_font or "switching process" not in hidden:
+            raise Failure("started out of view, the console holds %s" % hidden)
+        m.run("chvt 1")
+        self.wait_state("shown at last: the program's font", program)
+        self.check_glyphs("started out of view, then shown")
+        self.exit_by_menu()
+        self.wait_status("Exit after a start out of view", 0)
+        if self.state() != user:
+            raise Failure("after a start out of view and Exit: %s, not %s" % (self.state(), user))
+
+        m.run("setfont -C /dev/tty1 %s" % LATIN_ON_MACHINE)
+        latin = self.state()
+        self.start()
+        self.wait_menu("the first screen under Lat15")
+        self.check_glyphs("console-setup's Lat15 font")
+        self.exit_by_menu()
+        self.wait_status("Exit under Lat15", 0)
+        if self.state() != latin:
+            raise Failure("after Exit under Lat15: %s, not %s" % (self.state(), latin))
+        self.ok("after Exit under Lat15: the user's font, map and switching")
+
+        # SIGKILL leaves the program's font; setfont (as setupcon does) puts the
+        # user's back, and the kernel takes the switching back from the dead.
+        self.start()
+        self.wait_menu("started under Lat15 again")
+        m.run("kill -KILL $(pidof vemolarinta)")
+        self.wait_status("SIGKILL", 128 + 9)
+        if self.state().split(" switching")[0] == latin.split(" switching")[0]:
+            raise Failure("after SIGKILL the program's font was gone before setfont: %s" % self.state())
+        m.run("setfont -C /dev/tty1 %s && stty -F /dev/tty1 sane" % LATIN_ON_MACHINE)
+        m.run("chvt 2 && chvt 1")
+        if self.state() != latin:
+            raise Failure("after SIGKILL, setfont and a switch: %s, not %s" % (self.state(), latin))
+        self.ok("after SIGKILL: setfont gives the user's font and map back, a switch the switching")
+
+        # Without console-setup's fonts the program runs as it did, and says why.
+        m.run("mkdir -p /run/away && mv /usr/share/consolefonts/CyrSlav-* /run/away/")
+        self.start("vemolarinta 2>/run/said")
+        m.wait_screen("the first screen without a Cyrillic font", lambda rows: "< Enter >" in rows[24])
+        if self.state() != latin:
+            raise Failure("without a fitting font the console changed: %s" % self.state())
+        self.exit_by_menu()
+        self.wait_status("Exit without a fitting font", 0)
+        said = m.run("cat /run/said")[0]
+        if "apt-get install console-setup-linux" not in said:
+            raise Failure("without a fitting font the program said %r" % said)
+        m.run("mv /run/away/* /usr/share/consolefonts/")
+        self.ok("without a fitting font: the console untouched, and at the end: " + said.strip())
+
+    def second_instance(self):
+        """A second instance on the console the first holds, in the background,
+        says so and ends; the first then comes to the foreground as it was."""
+        m = self.m
+        self.start("vemolarinta & i=0; while ! grep -q -e POSIX -e OFDLCK /proc/locks && [ $i -lt 600 ]; do sleep 0.05; "
+                   "i=$((i + 1)); done; vemolarinta 2>/run/second; echo $? > /run/second.status; fg")
+        self.wait_menu("the first instance in the foreground after the second")
+        said, _ = m.run("cat /run/second.status /run/second")
+        pid, _ = m.run("pidof vemolarinta")
+        if said.split("\n")[0] != "1" or "the terminal is in use by vemolarinta, process %s" % pid.strip() not in said:
+            raise Failure("the second instance on tty1 said %r" % said)
+        self.exit_by_menu()
+        self.wait_status("Exit of the first instance", 0)
+        self.ok("a second instance on the console: " + said.split("\n")[1].strip())
+
+    # The PC's chords, as QEMU's sendkey names them, and the codes a PC gives for
+    # each: an extended key is 0 and its scan code.
+    CHORDS = [("shift-tab", [0, 15]), ("alt-tab", [0, 165]), ("ctrl-tab", [0, 148]), ("ctrl-ret", [10]),
+              ("ctrl-left", [0, 115]), ("ctrl-right", [0, 116]), ("ctrl-up", [0, 141]), ("ctrl-down", [0, 145])]
+    CHORDS += [("shift-f%d" % k, [0, 84 + k - 1 if k <= 10 else 135 + k - 11]) for k in range(1, 13)]
+    CHORDS += [("ctrl-f%d" % k, [0, 94 + k - 1 if k <= 10 else 137 + k - 11]) for k in range(1, 13)]
+    ALT_CHORDS = [("alt-f%d" % k, [0, 104 + k - 1 if k <= 10 else 139 + k - 11]) for k in range(1, 13)]
+
+    def type_keys(self, text):
+        for c in text:
+            self.m.key(c)
+
+    def to_encryption(self):
+        """From the menu on its data item: 17 and 19, the key line, a key."""
+        m = self.m
+        m.key("ret")
+        m.wait_screen("the first prompt", lambda rows: any("Vvedite pervoe chislo:" in r for r in rows))
+        self.type_keys("17")
+        m.key("ret")
+        m.wait_screen("the second prompt", lambda rows: any("Vvedite vtoroe chislo:" in r for r in rows))
+        self.type_keys("19")
+        m.key("ret")
+        rows = m.wait_screen("the key line", lambda rows: any("n=323," in r for r in rows))
+        line = next(r for r in rows if "n=323," in r).strip()
+        e = int(line.split("e=")[1])
+        m.key("spc")
+        m.wait_screen("the encryption prompt", lambda rows: "Vvodite vash text dla shifrovaniya:" in rows[9])
+        return e
+
+    def back_to_menu(self):
+        m = self.m
+        m.key("esc")
+        m.wait_screen("the backdrop after the dialog", lambda rows: "Нажмите" in rows[24])
+        m.key("spc")
+        self.wait_menu("the menu after the dialog")
+
+    # The dialog's window, where the cipher numbers run on from row to row: its
+    # rows below the prompt and its columns (counted from 0).
+    NUMBER_ROWS, NUMBER_COLUMNS = range(10, 15), range(19, 58)
+
+    def numbers(self, rows):
+        # The first row starts at the window's third column, as the prompt does.
+        return "".join(rows[r][self.NUMBER_COLUMNS.start:self.NUMBER_COLUMNS.stop] for r in self.NUMBER_ROWS).strip()
+
+    def type_chords(self, what, chords):
+        """Types the chords, as many to a dialog as its window holds without
+        scrolling, and checks after each that the numbers are their cipher numbers."""
+        room = len(self.NUMBER_ROWS) * len(self.NUMBER_COLUMNS) - 12
+        left = list(chords)
+        while left:
+            e = self.to_encryption()
+            expected = ""
+            while left:
+                name, codes = left[0]
+                more = "".join("%d " % pow(code, e, 323) for code in codes)
+                if len(expected + more) > room:
+                    break
+                left.pop(0)
+                self.m.key(name)
+                expected += more
+                want = expected.rstrip()
+                self.m.wait_screen("%s: %s must give %s, so the numbers %s" % (what, name, codes, want),
+                                   lambda rows: self.numbers(rows) == want)
+            self.back_to_menu()
+        self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
+
+    def chords(self):
+        m = self.m
+        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/console-setup.map >/dev/null")
+        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/vemolarinta.map >/dev/null")
+        self.user_state = self.state()
+        self.start()
+        self.wait_menu("the first screen under the packaged keymap")
+        self.type_chords("the packaged keymap", self.CHORDS)
+        # The console-switching keys are left as they were.
+        m.key("alt-f2")
+        m.wait_for("Alt-F2 switches to tty2", "cat /sys/class/tty/tty0/active", "tty2")
+        m.key("alt-f1")
+        m.wait_for("Alt-F1 switches back", "cat /sys/class/tty/tty0/active", "tty1")
+        self.ok("the packaged keymap: Alt-F1 and Alt-F2 switch consoles")
+        self.wait_menu("back on the program's console")
+        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/vemolarinta-alt.map >/dev/null")
+        self.type_chords("the keymap edited for Alt with the function keys", self.ALT_CHORDS)
+        m.key("left")
+        m.key("ret")
+        self.wait_status("Exit after the chords", 0)
+        if self.state() != self.user_state:
+            raise Failure("after the chords: %s, not %s" % (self.state(), self.user_state))
+        self.ok("after Alt-F2 and Alt-F1 and Exit: the user's font, map and switching")
+
+
+def main():
+    if len(sys.argv) != 6:
+        print(__doc__)
+        sys.exit(2)
+    cache, program, keymap, probe, source = sys.argv[1:]
+    if not shutil.which("qemu-system-x86_64"):
+        skip("qemu-system-x86 is not installed")
+    prepared = subprocess.run(["bash", os.path.join(source, "tests/vt/prepare.sh"), cache, program, keymap, probe])
+    if prepared.returncode == 77:
+        sys.exit(77)
+    if prepared.returncode != 0:
+        print("FAIL: the test machine could not be made")
+        sys.exit(1)
+    started = time.monotonic()
+    log_path = os.path.join(cache, "qemu.log")
+    with open(log_path, "w") as log:
+        try:
+            machine = Machine(os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz"), log)
+        except Failure as e:
+            skip("qemu cannot run here: %s" % e)
+        try:
+            # TCG on a busy machine boots in about 7 s; the budget is many times that.
+            machine.wait_ready(180)
+            print("booted in %.1f s" % (time.monotonic() - started), flush=True)
+            machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
+            run = Run(machine, source)
+            run.fonts()
+            run.second_instance()
+            run.chords()
+            print("%d checks in %.1f s" % (run.checks, time.monotonic() - started))
+        except Failure as e:
+            print("FAIL:", e)
+            sys.exit(1)
+        finally:
+            machine.stop()
+
+
+if __name__ == "__main__":
+    main()
