@@ -404,6 +404,46 @@ TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterAMessage) {
   }
 }
 
+// A renderer shown a copy of the screen each time takes it for another screen and
+// looks at every cell; one shown the screen itself looks only at the rows that
+// changed since. Both must send the same bytes, byte for byte, whatever happens to
+// the screen and to the terminal.
+void play_beside_every_cell_looked_at(const Variant& variant, unsigned seed) {
+  Scribbler scribbler(seed);
+  const variants::Variant v = variant.make();
+  Screen screen;
+  Renderer kept(v.caps), fresh(v.caps);
+  kept.resize(v.columns, v.rows);
+  fresh.resize(v.columns, v.rows);
+  for (int step = 0; step < kSteps; ++step) {
+    for (int ops = scribbler.pick(0, 3); ops > 0; --ops) scribbler.step(screen);
+    if (scribbler.chance(8)) {
+      kept.forget();
+      fresh.forget();
+    } else if (scribbler.chance(4)) {
+      ASSERT_EQ(kept.message(kTooSmall), fresh.message(kTooSmall));
+    } else if (scribbler.chance(4)) {
+      const int wider = scribbler.chance(50) ? 0 : scribbler.pick(1, 20), taller = scribbler.pick(0, 6);
+      kept.resize(v.columns + wider, v.rows + taller);
+      fresh.resize(v.columns + wider, v.rows + taller);
+    }
+    for (int again = 0; again < 2; ++again) {
+      const std::string sent = kept.update(screen);
+      const std::string expected = fresh.update(Screen(screen));
+      ASSERT_TRUE(sent == expected) << "seed " << seed << ", step " << step
+                                    << (again ? ", the same screen again" : "") << ":\n  sent " << spelled(sent)
+                                    << "\n  where every cell looked at sends " << spelled(expected);
+    }
+  }
+}
+
+TEST_P(RendererOnTerminals, DrawsWhatChangedWithTheBytesOfEveryCellLookedAt) {
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    play_beside_every_cell_looked_at(GetParam(), 3000 + seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(all_variants()),
                          [](const testing::TestParamInfo<Variant>& info) {
                            return std::string(info.param.name);

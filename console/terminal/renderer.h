@@ -136,6 +136,9 @@ class Renderer {
     int changed;
   };
 
+  // One flag a row: the rows an update has to look at.
+  using Rows = std::array<bool, kRows>;
+
   Look look_of(const Cell& cell) const;
   bool under_cursor(int cell) const { return cursor_cell_ == cell; }
   bool fits_pen(const Look& look) const;
@@ -155,14 +158,19 @@ class Renderer {
   Look as_written(const Look& look) const;
   void put(int column, int row, const Look& look);
   void put_corner(const Look& look);
-  bool try_clear_screen(bool forced);
+  Rows take_rows(const Screen& screen);
+  bool take_row(const Screen& screen, int row, bool same_screen);
+  bool try_clear_screen(bool forced, const Rows& rows);
+  bool half_changed(const Rows& rows) const;
   bool has_border() const { return columns_ > kColumns || rows_ > kRows; }
   Colour border_colour() const;
   void paint_border();
   void paint_border_run(int column, int row, int count);
   bool corner_is_the_terminals() const { return left_ + kColumns == columns_ && top_ + kRows == rows_; }
-  bool worth_clearing(int blanks) const;
   void draw_row(int row);
+  bool row_drawn(int row) const;
+  bool joins_run(int column, int row) const;
+  int put_run(int column, int row);
   BlankRun blank_run(int column, int row) const;
   std::optional<int> erase_run(int column, int row);
   bool changed(int column, int row) const;
@@ -170,6 +178,13 @@ class Renderer {
   TerminalCaps caps_;
   std::array<Look, kColumns * kRows> shown_{};
   std::array<Look, kColumns * kRows> wanted_{};
+  // What the last update took of the screen: its identity, each row's stamp and
+  // cells. Until the next forget(), wanted_ holds the looks of those cells.
+  std::uint64_t screen_seen_ = 0;
+  std::array<std::uint64_t, kRows> stamps_seen_{};
+  std::array<Cell, kColumns * kRows> cells_seen_{};
+  bool looks_taken_ = false;
+  Rows drawn_{};  // the rows the terminal shows as wanted_ has them
   Pen pen_;
   std::optional<Place> cursor_;     // where the terminal's cursor is, when that is known
   Visibility cursor_visibility_ = Visibility::Unknown;
