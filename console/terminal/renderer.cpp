@@ -69,7 +69,10 @@ class ColourChange {
 
 }  // namespace
 
-Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) { forget(); }
+Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) {
+  take_colours();
+  forget();
+}
 
 void Renderer::forget() {
   Look unknown;
@@ -96,15 +99,27 @@ void Renderer::change_colours(const ColourStrings& colours) {
   caps_.colours = TerminalCaps::Colours::Sixteen;
   caps_.foreground = colours.foreground;
   caps_.background = colours.background;
+  take_colours();
   forget();
 }
 
+void Renderer::take_colours() {
+  for (int attr = 0; attr < 256; ++attr) looks_by_attribute_[attr] = look_of_attribute(attr);
+}
+
 Renderer::Look Renderer::look_of(const Cell& cell) const {
-  Look look;
-  const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
-  look.ch = cell.ch;
+  Look look = looks_by_attribute_[cell.attr];
   look.blank = shows_blank(cell.ch);
-  look.blink = (cell.attr & 0x80) != 0 && !caps_.blink.empty();
+  look.ch = look.blank ? ' ' : cell.ch;  // which blank it is cannot be seen
+  return look;
+}
+
+// How a character that is not blank looks in the attribute.
+Renderer::Look Renderer::look_of_attribute(int attr) const {
+  Look look;
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  look.blank = false;
+  look.blink = (attr & 0x80) != 0 && !caps_.blink.empty();
   switch (caps_.colours) {
     case TerminalCaps::Colours::Sixteen:
       look.fg = Colour::of_pc(fg);
@@ -121,7 +136,6 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
       look.reverse = bg == 7 && !caps_.reverse.empty();
       break;
   }
-  if (look.blank) look.ch = ' ';  // which blank it is cannot be seen
   return look;
 }
 

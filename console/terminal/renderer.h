@@ -139,7 +139,9 @@ class Renderer {
   // One flag a row: the rows an update has to look at.
   using Rows = std::array<bool, kRows>;
 
+  void take_colours();
   Look look_of(const Cell& cell) const;
+  Look look_of_attribute(int attr) const;
   bool under_cursor(int cell) const { return cursor_cell_ == cell; }
   bool fits_pen(const Look& look) const;
   bool pen_keeps(const Look& shown) const;
@@ -176,6 +178,7 @@ class Renderer {
   bool changed(int column, int row) const;
 
   TerminalCaps caps_;
+  std::array<Look, 256> looks_by_attribute_{};  // by the attribute byte, of a character not blank
   std::array<Look, kColumns * kRows> shown_{};
   std::array<Look, kColumns * kRows> wanted_{};
   // What the last update took of the screen: its identity, each row's stamp and
