@@ -5,8 +5,8 @@
 
 namespace rsa {
 
-// Every divisor from 2 up to x-1 is tried, as the program always did: slow on
-// paper, instant for 16-bit numbers.
+// Every divisor from 2 up to x-1 is tried, with no early stop: slow on paper,
+// instant for 16-bit numbers.
 bool is_prime(Number x) {
   if (x < 2) return false;
   bool divisible = false;
