@@ -452,7 +452,8 @@ void play_beside_every_cell_looked_at(const Variant& variant, unsigned seed) {
 }
 
 TEST_P(RendererOnTerminals, DrawsWhatChangedWithTheBytesOfEveryCellLookedAt) {
-  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+  // Half the seeds of the plays above: each step here is two updates of two renderers.
+  for (unsigned seed = 1; seed <= kSeeds / 2; ++seed) {
     play_beside_every_cell_looked_at(GetParam(), 3000 + seed);
     if (HasFatalFailure()) return;
   }
