@@ -88,8 +88,9 @@ class Renderer {
   // which sets the foreground on some terminals and not on others).
   struct Colour {
     enum class State : unsigned char { Pc, Own, Unknown };
-    State state = State::Own;
-    unsigned char pc = 0;  // with State::Pc
+    State state : 2;
+    unsigned char pc : 4;  // with State::Pc
+    constexpr Colour(State s = State::Own, int p = 0) : state(s), pc(static_cast<unsigned char>(p & 15)) {}
     static Colour own() { return {}; }
     static Colour unknown() { return {State::Unknown, 0}; }
     static Colour of_pc(int pc) { return {State::Pc, static_cast<unsigned char>(pc)}; }
@@ -102,15 +103,16 @@ class Renderer {
   struct Look {
     unsigned char ch = ' ';
     Colour fg = Colour::own(), bg = Colour::own();
-    bool bold = false, blink = false, reverse = false;
-    bool blank = true;
-    bool known = true;
+    bool bold : 1 = false, blink : 1 = false, reverse : 1 = false;
+    bool blank : 1 = true;
+    bool known : 1 = true;
     bool operator==(const Look&) const = default;
     bool looks_like(const Look& o) const {
       return known && o.known && ch == o.ch && bg == o.bg && reverse == o.reverse &&
              (blank || (fg == o.fg && bold == o.bold && blink == o.blink));
     }
   };
+  static_assert(sizeof(Look) <= 4, "two looks are kept for every cell");
   // The colours and attributes the terminal writes with.
   struct Pen {
     Colour fg = Colour::own(), bg = Colour::own();
