@@ -4,8 +4,12 @@
 // and start-up time. Given more programs, it plays them in turn, play by play, so
 // that the machine's moods fall on all alike, and sets the first beside each other:
 // the ratios of its figures to theirs, and every step whose bytes differ.
-//   tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM]
-//        [--size COLUMNSxROWS] PROGRAM [OTHER...]
+//   tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check]
+//        [--dump FILE] [--term TERM] [--size COLUMNSxROWS] PROGRAM [OTHER...]
+// --walk plays the first screen and KEYS keys of the menu, one at a time (what the
+// reference understands too); --cipher plays a data dialog at p=127, q=241
+// (e=27491) and at p=11, q=13 (e=103) in turn, each with KEYS keys to encrypt, and
+// sets the first beside the second: the processor time of a key's cipher.
 // --dump writes what the first play of PROGRAM received, step by step, escapes made visible.
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
 // vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
@@ -30,6 +34,8 @@ namespace {
 struct Options {
   int plays = 20;
   bool menu_only = false;  // the short tour the reference program understands
+  int walk = 0;            // keys of the menu walk, when it is played
+  int cipher = 0;          // keys to encrypt, when the two keys are played
   bool idle = true;
   bool check = false;  // fail on figures that cannot be right, not on slow ones
   std::vector<std::string> programs;
@@ -40,15 +46,27 @@ struct Options {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tour [--plays N] [--menu] [--no-idle] [--check] [--dump FILE] [--term TERM] "
-               "[--size COLUMNSxROWS] PROGRAM [OTHER...]\n");
+               "usage: tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check] "
+               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
 bool parse_options(int argc, char** argv, Options& options) {
-  enum { kPlays = 'p', kMenu = 'm', kNoIdle = 'i', kCheck = 'c', kDump = 'd', kTerm = 't', kSize = 's' };
+  enum {
+    kPlays = 'p',
+    kMenu = 'm',
+    kWalk = 'w',
+    kCipher = 'e',
+    kNoIdle = 'i',
+    kCheck = 'c',
+    kDump = 'd',
+    kTerm = 't',
+    kSize = 's'
+  };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
+                                 {"walk", required_argument, nullptr, kWalk},
+                                 {"cipher", required_argument, nullptr, kCipher},
                                  {"no-idle", no_argument, nullptr, kNoIdle},
                                  {"check", no_argument, nullptr, kCheck},
                                  {"dump", required_argument, nullptr, kDump},
@@ -59,6 +77,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     switch (c) {
       case kPlays: options.plays = std::max(1, std::atoi(optarg)); break;
       case kMenu: options.menu_only = true; break;
+      case kWalk: options.walk = std::max(4, std::atoi(optarg)); break;
+      case kCipher: options.cipher = std::max(1, std::atoi(optarg)); break;
       case kNoIdle: options.idle = false; break;
       case kCheck: options.check = true; break;
       case kDump: options.dump = optarg; break;
@@ -79,6 +99,11 @@ bool parse_options(int argc, char** argv, Options& options) {
     return false;
   }
   options.programs.assign(argv + optind, argv + argc);
+  if ((options.menu_only ? 1 : 0) + (options.walk ? 1 : 0) + (options.cipher ? 1 : 0) > 1 ||
+      (options.cipher && options.programs.size() != 1)) {
+    usage();
+    return false;
+  }
   return true;
 }
 
@@ -148,6 +173,7 @@ const char* mark(bool ok) { return ok ? "yes" : "**no**"; }
 struct Summary {
   std::vector<std::vector<double>> bytes, answers, cpus;  // by step
   std::vector<double> cpu, wall, rss, first, animation;
+  std::vector<double> per_key;  // the mean processor time of the timed steps, a play each
   double idle_cpu = NAN;
   long idle_wakeups = -1;
   std::size_t idle_bytes = 0;
@@ -194,33 +220,47 @@ void play_once(const Options& options, const std::string& program, const std::ve
   summary.wall.push_back(r.wall_ms);
   summary.rss.push_back(static_cast<double>(r.peak_rss_kb));
   summary.first.push_back(r.first_screen_ms);
+  double timed_cpu = 0;
+  int timed = 0;
+  for (std::size_t s = 0; s < tour.size(); ++s)
+    if (tour[s].timed) timed_cpu += r.steps[s].cpu_ms, ++timed;
+  if (timed > 0) summary.per_key.push_back(timed_cpu / timed);
   if (r.animation_cpu_ms >= 0) summary.animation.push_back(r.animation_cpu_ms);
 }
 
-// Plays the tour as often as asked against each program in turn, and once more
+// What is played: a program, under a name, with its tour and the screens it must show.
+struct Entry {
+  std::string program, name;
+  std::vector<bench::Step> tour;
+  bench::TourScreens screens;
+};
+
+// Plays each entry's tour as often as asked, the entries in turn, and once more
 // each with the long wait.
-std::vector<Summary> play_all(const Options& options, const std::vector<bench::Step>& tour,
-                              const bench::TourScreens& screens) {
-  std::vector<Summary> summaries(options.programs.size());
-  for (Summary& summary : summaries) {
-    summary.bytes.resize(tour.size());
-    summary.answers.resize(tour.size());
-    summary.cpus.resize(tour.size());
+std::vector<Summary> play_all(const Options& options, const std::vector<Entry>& entries) {
+  std::vector<Summary> summaries(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    summaries[i].bytes.resize(entries[i].tour.size());
+    summaries[i].answers.resize(entries[i].tour.size());
+    summaries[i].cpus.resize(entries[i].tour.size());
   }
   for (int p = 0; p < options.plays + (options.idle ? 1 : 0); ++p)
-    for (std::size_t i = 0; i < options.programs.size(); ++i)
-      play_once(options, options.programs[i], tour, screens, p, p == options.plays,
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      play_once(options, entries[i].program, entries[i].tour, entries[i].screens, p, p == options.plays,
                 i == 0 && p == 0 && !options.dump.empty(), summaries[i]);
   return summaries;
 }
 
 // The table of steps; false when a figure that must be there is missing.
+// A long tour shows only its first and last steps and the whole.
 bool report_steps(const std::vector<bench::Step>& tour, const bench::TourScreens& screens,
                   const Summary& summary) {
   std::printf(
       "| # | step | bytes | lower bound | ratio | at most | ok | answer ms | at most | ok | cpu ms | full "
       "repaint |\n");
   std::printf("|---:|---|---:|---:|---:|---:|:-:|---:|---:|:-:|---:|---:|\n");
+  constexpr std::size_t kShownSteps = 60;
+  const auto shown = [&](std::size_t s) { return tour.size() <= kShownSteps || s < 5 || s + 3 >= tour.size(); };
   bool sane = true;
   std::size_t total_bytes = 0, total_bound = 0, total_naive = 0, misses = 0, slow = 0;
   for (std::size_t s = 0; s < tour.size(); ++s) {
@@ -241,6 +281,10 @@ bool report_steps(const std::vector<bench::Step>& tour, const bench::TourScreens
     if (!unchanged && (!(b > 0) || !std::isfinite(ratio) || !(answer >= 0))) sane = false;
     char answer_text[32] = "-";  // a step that changes nothing has no answer to time
     if (!std::isnan(answer)) std::snprintf(answer_text, sizeof answer_text, "%.2f", answer);
+    if (!shown(s)) {
+      if (shown(s - 1)) std::printf("| ... | | | | | | | | | | | |\n");
+      continue;
+    }
     std::printf("| %zu | %s | %.0f | %zu | %.2f | %.0f | %s | %s | %.0f | %s | %.2f | %zu |\n", s,
                 tour[s].name.c_str(), b, cost.lower_bound, ratio, byte_target(tour[s], cost.lower_bound),
                 mark(ok), answer_text, answer_target(tour[s], cost), mark(fast), median(summary.cpus[s]),
@@ -268,6 +312,8 @@ bool report_tour(const Options& options, const Summary& summary) {
     std::printf("| processor time in a 2 s key wait | %.3f ms, %ld wake-ups, %zu bytes | 0 wake-ups | %s |\n",
                 summary.idle_cpu, summary.idle_wakeups, summary.idle_bytes, mark(summary.idle_wakeups == 0));
   }
+  if (!summary.per_key.empty())
+    std::printf("| processor time per timed key | %s | | |\n", spread(summary.per_key, "ms", 1, 3).c_str());
   if (!summary.animation.empty()) {
     const double a = median(summary.animation);
     std::printf("| processor time of the dialog's opening (900 ms of pauses) | %s | 10 ms | %s |\n",
@@ -287,43 +333,51 @@ double quantile(std::vector<double> values, double q) {
   return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
 }
 
-// The goal for the first program against another: each ratio at most this.
+// The goal for the first program against another: each ratio at most this. A key's
+// cipher at the larger e may cost a little more than at the smaller, not e times more.
 constexpr double kRatioGoal = 1.0;
+constexpr double kCipherGoal = 1.3;
 
 // One figure of the first program beside another's: both with their spread, the
 // ratio of their medians, and the middle half of the ratios of plays made side by
 // side, which is the noise the ratio carries. False when the ratio misses the goal.
 bool compare_figure(const char* name, const std::vector<double>& a, const std::vector<double>& b,
-                    const char* unit, double scale, int digits) {
+                    const char* unit, double scale, int digits, double goal = kRatioGoal) {
   std::vector<double> paired;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     if (b[i] > 0) paired.push_back(a[i] / b[i]);
-  const double ratio = median(a) / median(b);
-  const bool ok = ratio <= kRatioGoal;
-  std::printf("| %s | %s | %s | %.2f | %.2f to %.2f | %s |\n", name, spread(a, unit, scale, digits).c_str(),
-              spread(b, unit, scale, digits).c_str(), ratio, quantile(paired, 0.25), quantile(paired, 0.75),
-              mark(ok));
+  const double ratio = median(paired);
+  const bool ok = ratio <= goal;
+  std::printf("| %s | %s | %s | %.2f | %.2f | %.2f to %.2f | %s |\n", name, spread(a, unit, scale, digits).c_str(),
+              spread(b, unit, scale, digits).c_str(), median(a) / median(b), ratio, quantile(paired, 0.25),
+              quantile(paired, 0.75), mark(ok));
   return ok;
 }
 
-// The first program beside another: the ratios, then every step whose bytes differ.
-bool compare(const Options& options, const std::vector<bench::Step>& tour, const Summary& a, const Summary& b,
-             const std::string& other) {
-  std::printf("%s beside %s, plays alternated:\n\n", options.programs[0].c_str(), other.c_str());
-  std::printf("| figure | %s | %s | ratio of medians (at most %.1f) | middle half of the ratios of plays | ok |\n",
-              options.programs[0].c_str(), other.c_str(), kRatioGoal);
-  std::printf("|---|---:|---:|---:|---:|:-:|\n");
+// The first entry beside another: the ratios, then every step whose bytes differ
+// (when both played the same tour).
+bool compare(const Entry& first, const Entry& other, const Summary& a, const Summary& b, double key_goal) {
+  std::printf("%s beside %s, plays alternated:\n\n", first.name.c_str(), other.name.c_str());
+  std::printf(
+      "| figure | %s | %s | ratio of medians | median of the ratios of plays (at most %.1f; a key %.1f) | "
+      "middle half of the ratios of plays | ok |\n",
+      first.name.c_str(), other.name.c_str(), kRatioGoal, key_goal);
+  std::printf("|---|---:|---:|---:|---:|---:|:-:|\n");
   bool ok = compare_figure("first complete screen", a.first, b.first, "ms", 1, 2);
   ok = compare_figure("processor time, user + system", a.cpu, b.cpu, "ms", 1, 2) && ok;
   ok = compare_figure("peak resident memory", a.rss, b.rss, "MB", 1024, 2) && ok;
+  if (!a.per_key.empty() && !b.per_key.empty())
+    ok = compare_figure("processor time per timed key", a.per_key, b.per_key, "ms", 1, 3, key_goal) && ok;
   std::printf("\n");
+  const std::vector<bench::Step>& tour = first.tour;
+  if (tour.size() != other.tour.size()) return ok;
   int differ = 0;
   for (std::size_t s = 0; s < tour.size(); ++s) {
     const auto [a_least, a_most] = std::minmax_element(a.bytes[s].begin(), a.bytes[s].end());
     const auto [b_least, b_most] = std::minmax_element(b.bytes[s].begin(), b.bytes[s].end());
     if (a.bytes[s].empty() || b.bytes[s].empty() || (*a_least == *b_least && *a_most == *b_most)) continue;
     if (differ++ == 0) std::printf("| # | step | bytes of %s | bytes of %s |\n|---:|---|---:|---:|\n",
-                                   options.programs[0].c_str(), other.c_str());
+                                   first.name.c_str(), other.name.c_str());
     std::printf("| %zu | %s | %.0f | %.0f |\n", s, tour[s].name.c_str(), median(a.bytes[s]), median(b.bytes[s]));
   }
   if (differ == 0) std::printf("No step's bytes differ, in any play.\n");
@@ -337,35 +391,47 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
 
-  const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour() : bench::full_tour();
+  std::vector<Entry> entries;
+  if (options.cipher) {
+    const std::string& program = options.programs[0];
+    entries.push_back({program, program + " at e=27491", bench::cipher_tour(127, 241, options.cipher), {}});
+    entries.push_back({program, program + " at e=103", bench::cipher_tour(11, 13, options.cipher), {}});
+  } else {
+    const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour()
+                                          : options.walk    ? bench::menu_walk(options.walk)
+                                                            : bench::full_tour();
+    for (const std::string& program : options.programs) entries.push_back({program, program, tour, {}});
+  }
   // The bounds count the colour strings the program sends: the VGA colours as the
   // nearest of 256 where the terminal has them, else its sixteen.
   const bool has_256 = options.term.ends_with("256color");
   vt::Display display = has_256 ? vt::Display(console::vga_256_colours()) : vt::Display();
   display.columns = options.columns, display.rows = options.rows;
-  const bench::TourScreens screens = bench::tour_screens(tour, display);
-  if (!screens.error.empty()) {
-    std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", screens.error.c_str());
-    return 1;
+  for (Entry& entry : entries) {
+    entry.screens = bench::tour_screens(entry.tour, display);
+    if (!entry.screens.error.empty()) {
+      std::fprintf(stderr, "tour: the headless run did not follow the tour: %s\n", entry.screens.error.c_str());
+      return 1;
+    }
   }
-  const std::vector<Summary> summaries = play_all(options, tour, screens);
+  const std::vector<Summary> summaries = play_all(options, entries);
   bool sane = true, failed = false;
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     const Summary& summary = summaries[i];
+    const Entry& entry = entries[i];
     if (summary.cpu.empty()) {
-      std::fprintf(stderr, "tour: %s: no play ran to its end\n", options.programs[i].c_str());
+      std::fprintf(stderr, "tour: %s: no play ran to its end\n", entry.name.c_str());
       return 1;
     }
-    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", options.programs[i].c_str(),
-                summary.cpu.size(), tour.size(), options.term.c_str(), options.columns, options.rows);
-    sane = report_steps(tour, screens, summary) && sane;
+    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", entry.name.c_str(),
+                summary.cpu.size(), entry.tour.size(), options.term.c_str(), options.columns, options.rows);
+    sane = report_steps(entry.tour, entry.screens, summary) && sane;
     sane = report_tour(options, summary) && sane;
     if (summary.wrong_screens > 0)
       std::printf("The terminal showed a wrong screen %d times.\n\n", summary.wrong_screens);
     failed = failed || summary.failures > 0 || summary.wrong_screens > 0;
   }
-  for (std::size_t i = 1; i < summaries.size(); ++i)
-    compare(options, tour, summaries[0], summaries[i], options.programs[i]);
+  for (std::size_t i = 1; i < summaries.size(); ++i) compare(entries[0], entries[i], summaries[0], summaries[i], options.cipher ? kCipherGoal : kRatioGoal);
   if (options.check) {
     if (failed) return 1;
     if (!sane) {

@@ -1,5 +1,7 @@
 #include "bench/tour_script.h"
 
+#include <algorithm>
+
 namespace bench {
 
 namespace {
@@ -13,15 +15,27 @@ constexpr int kRunPageQuietMs = 100;
 constexpr int kEscQuietMs = 150;
 
 Step first_screen() { return {"first screen", KeyKind::None, 0, kStartQuietMs}; }
-Step right() { return {"Right", KeyKind::Right}; }
+Step right(bool timed = false) {
+  Step step{"Right", KeyKind::Right};
+  step.timed = timed;
+  return step;
+}
 Step left() { return {"Left", KeyKind::Left}; }
 Step byte(std::string name, unsigned char b, int quiet_ms = 40) {
   return {std::move(name), KeyKind::Byte, b, quiet_ms};
 }
 
-void type(std::vector<Step>& tour, const std::string& text, const std::string& why) {
-  for (char c : text)
+void type(std::vector<Step>& tour, const std::string& text, const std::string& why, bool timed = false) {
+  for (char c : text) {
     tour.push_back(byte(why + " '" + std::string(1, c) + "'", static_cast<unsigned char>(c)));
+    tour.back().timed = timed;
+  }
+}
+
+Step exit_key() {
+  Step exit = byte("Enter: exit", '\r');
+  exit.exits = true;
+  return exit;
 }
 
 }  // namespace
@@ -55,11 +69,35 @@ std::string terminal_bytes(const Step& step, bool application_cursor_keys) {
   return {};
 }
 
-std::vector<Step> menu_tour() {
-  std::vector<Step> tour = {first_screen(), right(), right(), right()};
-  Step exit = byte("Enter: exit", '\r');
-  exit.exits = true;
-  tour.push_back(exit);
+std::vector<Step> menu_tour() { return {first_screen(), right(true), right(true), right(true), exit_key()}; }
+
+std::vector<Step> menu_walk(int keys) {
+  std::vector<Step> tour = {first_screen()};
+  // Four items: the exit item is the one three Rights on, modulo four.
+  const int rights = std::max(3, (keys - 1) - ((keys - 1 - 3) % 4 + 4) % 4);
+  for (int i = 0; i < rights; ++i) tour.push_back(right(true));
+  tour.push_back(exit_key());
+  return tour;
+}
+
+std::vector<Step> cipher_tour(int p, int q, int keys) {
+  std::vector<Step> tour = {first_screen()};
+  Step dialog = byte("Enter: data dialog opens", '\r', kDialogQuietMs);
+  dialog.animation = true;
+  tour.push_back(dialog);
+  type(tour, std::to_string(p), "p");
+  tour.push_back(byte("Enter: second prompt", '\r'));
+  type(tour, std::to_string(q), "q");
+  tour.push_back(byte("Enter: key line", '\r'));
+  tour.push_back(byte("key: encryption prompt", ' '));
+  const std::string text = "Vemolarinta RSA 2026 ";
+  std::string typed;
+  for (int i = 0; i < keys; ++i) typed += text[static_cast<std::size_t>(i) % text.size()];
+  type(tour, typed, "cipher", true);
+  tour.push_back(byte("Esc: dialog ends", 27, kEscQuietMs));
+  tour.push_back(byte("key: back to menu", ' '));
+  for (int i = 0; i < 3; ++i) tour.push_back(right());
+  tour.push_back(exit_key());
   return tour;
 }
 
@@ -89,9 +127,7 @@ std::vector<Step> full_tour() {
   tour.push_back(byte("key: back to menu", ' '));
   tour.push_back(right());
   tour.push_back(right());
-  Step exit = byte("Enter: exit", '\r');
-  exit.exits = true;
-  tour.push_back(exit);
+  tour.push_back(exit_key());
   return tour;
 }
 

@@ -17,6 +17,7 @@ struct Step {
   int quiet_ms = 40;
   bool animation = false;  // the dialog's opening: its processor time is measured
   bool exits = false;      // the program ends on this key
+  bool timed = false;      // counted in the processor time per key
 };
 
 // Key codes as getch gives them (an arrow is 0 then its scan code).
@@ -29,5 +30,11 @@ std::vector<Step> full_tour();
 // The first screen, Right three times and Enter on the exit item: what the
 // minimal reference program can play too.
 std::vector<Step> menu_tour();
+// The first screen, then `keys` keys pressed one at a time: Right until the exit
+// item is chosen after `keys - 1` of them, and Enter on it. The Rights are timed.
+std::vector<Step> menu_walk(int keys);
+// A data dialog with the primes p and q, then `keys` keys to encrypt (timed), Esc
+// and the way to the exit item.
+std::vector<Step> cipher_tour(int p, int q, int keys);
 
 }  // namespace bench

@@ -55,9 +55,6 @@ constexpr int from_unicode(char32_t c) {
   return -1;
 }
 
-// A run of CP866 bytes as UTF-8, as a PC screen would show them.
-std::string cp866_to_utf8(std::string_view bytes);
-
 namespace cp866_detail {
 template <std::size_t N>
 struct Utf8Literal {

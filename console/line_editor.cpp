@@ -3,11 +3,16 @@
 #include <utility>
 #include <vector>
 
+#include "console/pc_keys.h"
+
 namespace console {
 
 namespace {
-constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, kCtrlC = 3, kCtrlD = 4, kCtrlZ = 26;
-constexpr int kF1 = 59, kF3 = 61, kRight = 77;  // scan codes
+constexpr int code_of(Key key) { return kPcKeys[static_cast<std::size_t>(key)].plain.code; }
+constexpr int kBackspace = code_of(Key::Backspace), kTab = code_of(Key::Tab), kEnter = code_of(Key::Enter),
+              kEsc = code_of(Key::Escape);
+constexpr int kF1 = code_of(Key::F1), kF3 = code_of(Key::F3), kRight = code_of(Key::Right);  // after a 0
+constexpr int kCtrlC = 3, kCtrlD = 4, kCtrlZ = 26;  // letters with Ctrl, which the table does not hold
 
 bool is_text(int key) { return key == kTab || key >= 32; }
 

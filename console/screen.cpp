@@ -1,6 +1,13 @@
 #include "console/screen.h"
 
+#include <atomic>
+
 namespace console {
+
+std::uint64_t Screen::Identity::next() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Screen::window(int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom || bottom > kRows)
@@ -11,6 +18,7 @@ void Screen::window(int left, int top, int right, int bottom) {
 }
 
 void Screen::fill_row(int row) {
+  touch(row);
   for (int x = win_.left; x <= win_.right; ++x) cells_[index(x, row)] = {' ', attr_};
 }
 
@@ -36,8 +44,10 @@ void Screen::textbackground(int color) {
 }
 
 void Screen::scroll_up() {
-  for (int y = win_.top; y < win_.bottom; ++y)
+  for (int y = win_.top; y < win_.bottom; ++y) {
+    touch(y);
     for (int x = win_.left; x <= win_.right; ++x) cells_[index(x, y)] = cells_[index(x, y + 1)];
+  }
   fill_row(win_.bottom);
   ++scrolls_;
 }
@@ -57,6 +67,7 @@ void Screen::put(unsigned char byte) {
       cursor_x_ = win_.left;
       break;
     default:
+      touch(cursor_y_);
       cells_[index(cursor_x_, cursor_y_)] = {byte, attr_};
       ++cursor_x_;
   }
@@ -73,6 +84,7 @@ void Screen::put(unsigned char byte) {
 
 void Screen::poke(int column, int row, unsigned char byte) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  touch(row);
   cells_[index(column, row)] = {byte, attr_};
 }
 

@@ -5,8 +5,8 @@
 
 namespace rsa {
 
-// Every divisor from 2 up to x-1 is tried, as the program always did: slow on
-// paper, instant for 16-bit numbers.
+// Every divisor from 2 up to x-1 is tried, with no early stop: slow on paper,
+// instant for 16-bit numbers.
 bool is_prime(Number x) {
   if (x < 2) return false;
   bool divisible = false;
@@ -44,9 +44,17 @@ Key derive_key(Number p, Number q) {
   return {static_cast<Number>(n), static_cast<Number>(n1), static_cast<Number>(d), static_cast<Number>(e)};
 }
 
+// Square and multiply: ch to the power e as the product of ch^(2^i) over the bits i
+// of e, each reduced modulo n at once. Every factor is below n, so a product of two
+// stays below 32767^2, which Wide holds. With e = 0 the result is 1, as the empty
+// product of e factors is, whatever n is.
 Number cipher(int ch, Number e, Number n) {
   Wide kod = 1;
-  for (int st = 1; st <= e; ++st) kod = (kod * ch) % n;
+  Wide power = ch % n;
+  for (int rest = e; rest > 0; rest >>= 1) {
+    if (rest & 1) kod = (kod * power) % n;
+    power = (power * power) % n;
+  }
   return static_cast<Number>(kod);
 }
 

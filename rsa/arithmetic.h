@@ -15,7 +15,8 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 Key derive_key(Number p, Number q);  // p and q prime, product_fits(p, q)
-Number cipher(int ch, Number e, Number n);  // ch to the power e, modulo n
+// ch to the power e, modulo n, in 0 to n-1; for ch from 0 to 32767 and n from 1.
+Number cipher(int ch, Number e, Number n);
 
 // Reading a number from standard input.
 enum class Read { Number, NotANumber, End };

@@ -29,7 +29,7 @@ int digit(int c, std::uint32_t base) {
 bool NumberScanner::stop(Read status) {
   const std::uint32_t signed_value = negative_ ? 0u - value_ : value_;
   result_.status = status;
-  // Only the low bits are kept, as a store into the number's type did.
+  // The number keeps the low 16 bits, read as signed, with no range check.
   using Bits = std::make_unsigned_t<Number>;
   result_.value = status == Read::Number ? static_cast<Number>(static_cast<Bits>(signed_value)) : 0;
   state_ = State::Done;

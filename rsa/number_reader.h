@@ -29,7 +29,7 @@ class NumberScanner {
   State state_ = State::Blank;
   bool negative_ = false;
   std::uint32_t base_ = 10;
-  std::uint32_t value_ = 0;  // wraps at 32 bits, as the original's long did
+  std::uint32_t value_ = 0;  // the digits gathered in 32 bits, wrapping past them
   ReadResult result_;
 };
 

@@ -4,6 +4,8 @@
 # minimal ncursesw reference in turn, play by play, with the ratios of their figures.
 #   scripts/bench.sh [--beside COMMIT] [tour arguments, e.g. --plays 5]
 # JOBS=N builds with N jobs (all processors by default).
+# Then a 300-key menu walk beside the reference (5 plays: one takes 12 s) and a
+# key's cipher at two keys (10 plays), unless --plays says otherwise.
 # --beside builds COMMIT of this repository the same way (in build/beside/) and plays
 # its full tour in turn with the program's, to compare a change with what it changed.
 set -euo pipefail
@@ -30,3 +32,7 @@ echo "== the program${beside:+ beside $beside}, the full tour"
 build/bench/tour "$@" build/vemolarinta "${others[@]}"
 echo "== the program beside the reference, a minimal ncursesw program: the menu tour"
 build/bench/tour --menu "$@" build/vemolarinta build/bench/reference
+echo "== the program beside the reference: the first screen and 300 keys of the menu, one at a time"
+build/bench/tour --walk 300 --plays 5 "$@" build/vemolarinta build/bench/reference
+echo "== a key's cipher at e=27491 beside e=103, 20 keys each"
+build/bench/tour --cipher 20 --plays 10 "$@" build/vemolarinta

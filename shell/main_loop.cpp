@@ -19,8 +19,8 @@ void missing_data_notice() {
   cputs("Отсутствуют данные для решения задачи ..."_cp866);
 }
 
-// The run page: still under development. Its text is drawn over at once by the
-// caller's backdrop, as it always was.
+// The run page: still under development. The caller's backdrop draws over its
+// text at once.
 void Shifr(rsa::Number&, rsa::Number&, char*&) {
   textbackground(15);
   console::clrscr();

@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "tests/support/headless.h"
+
 namespace {
 
 using namespace console::literals;

@@ -404,10 +404,104 @@ TEST_P(RendererOnTerminals, ShowsEveryRandomScreenAfterAMessage) {
   }
 }
 
+// A renderer shown a copy of the screen each time takes it for another screen and
+// looks at every cell; one shown the screen itself looks only at the rows that
+// changed since. Both must send the same bytes, byte for byte, whatever happens to
+// the screen and to the terminal.
+struct EveryCellBeside {
+  explicit EveryCellBeside(const variants::Variant& v) : kept(v.caps), fresh(v.caps) { resize(v.columns, v.rows); }
+
+  void resize(int columns, int rows) {
+    kept.resize(columns, rows);
+    fresh.resize(columns, rows);
+  }
+
+  testing::AssertionResult same_bytes(const Screen& screen) {
+    const std::string sent = kept.update(screen);
+    const std::string expected = fresh.update(Screen(screen));
+    if (sent == expected) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "sent " << spelled(sent) << "\n  where every cell looked at sends "
+                                       << spelled(expected);
+  }
+
+  Renderer kept, fresh;
+};
+
+void play_beside_every_cell_looked_at(const Variant& variant, unsigned seed) {
+  Scribbler scribbler(seed);
+  const variants::Variant v = variant.make();
+  Screen screen;
+  EveryCellBeside beside(v);
+  Renderer& kept = beside.kept;
+  Renderer& fresh = beside.fresh;
+  for (int step = 0; step < kSteps; ++step) {
+    for (int ops = scribbler.pick(0, 3); ops > 0; --ops) scribbler.step(screen);
+    if (scribbler.chance(8)) {
+      kept.forget();
+      fresh.forget();
+    } else if (scribbler.chance(4)) {
+      ASSERT_EQ(kept.message(kTooSmall), fresh.message(kTooSmall));
+    } else if (scribbler.chance(4)) {
+      const int wider = scribbler.chance(50) ? 0 : scribbler.pick(1, 20), taller = scribbler.pick(0, 6);
+      beside.resize(v.columns + wider, v.rows + taller);
+    }
+    for (int again = 0; again < 2; ++again)
+      ASSERT_TRUE(beside.same_bytes(screen))
+          << "seed " << seed << ", step " << step << (again ? ", the same screen again" : "");
+  }
+}
+
+TEST_P(RendererOnTerminals, DrawsWhatChangedWithTheBytesOfEveryCellLookedAt) {
+  // Half the seeds of the plays above: each step here is two updates of two renderers.
+  for (unsigned seed = 1; seed <= kSeeds / 2; ++seed) {
+    play_beside_every_cell_looked_at(GetParam(), 3000 + seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Caps, RendererOnTerminals, testing::ValuesIn(all_variants()),
                          [](const testing::TestParamInfo<Variant>& info) {
                            return std::string(info.param.name);
                          });
+
+// Where only a few rows change, the update looks at no other; these are the cases
+// where what it must send still depends on them.
+TEST(RendererRows, ThirteenRowsChangedToTheBlankOfTheRestClearTheScreen) {
+  const variants::Variant xterm;
+  Screen screen;
+  screen.textbackground(1);
+  screen.clrscr();
+  for (int row = 1; row <= 13; ++row) {
+    screen.gotoxy(1, row);
+    screen.write(std::string(kColumns, 'x'));
+  }
+  EveryCellBeside beside(xterm);
+  ASSERT_TRUE(beside.same_bytes(screen));
+  // 1040 cells change, to the blank that all 2000 then show: a clear is cheapest.
+  screen.clrscr();
+  const std::string sent = beside.kept.update(screen);
+  EXPECT_NE(sent.find(xterm.caps.erase_all), std::string::npos) << spelled(sent);
+  EXPECT_EQ(spelled(sent), spelled(beside.fresh.update(Screen(screen))));
+}
+
+TEST(RendererRows, ACornerLeftUnerasedUnderTheCursorIsErasedOnceTheCursorLeaves) {
+  // The bottom-right cell scrolls when written and can be neither written with the
+  // margins off nor inserted: only an erase draws it, and never under the cursor.
+  const variants::Variant v = last_cell_scrolls(false);
+  Screen screen;
+  screen.textbackground(1);
+  screen.clrscr();
+  EveryCellBeside beside(v);
+  ASSERT_TRUE(beside.same_bytes(screen));
+  screen.textbackground(2);
+  screen.poke(kColumns, kRows, ' ');
+  screen.gotoxy(kColumns, kRows);
+  ASSERT_TRUE(beside.same_bytes(screen));
+  screen.gotoxy(1, 1);
+  const std::string sent = beside.kept.update(screen);
+  EXPECT_EQ(spelled(sent), spelled(beside.fresh.update(Screen(screen))));
+  EXPECT_NE(sent.find(v.caps.background[2]), std::string::npos) << spelled(sent);
+}
 
 // The emulator must play the terminals the variants describe, or their runs prove nothing.
 TEST(RendererEmulator, PlaysTheTerminalsTheVariantsDescribe) {

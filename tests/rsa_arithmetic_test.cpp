@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "rsa/arithmetic.h"
 
@@ -95,6 +97,105 @@ TEST(Cipher, Table) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(rsa::cipher(c.ch, c.e, c.n), c.kod) << c.ch << "^" << c.e << " mod " << c.n;
+}
+
+// ch to the power e modulo n as e multiplications, each product reduced at once.
+rsa::Number cipher_by_multiplying(int ch, rsa::Number e, rsa::Number n) {
+  std::int32_t kod = 1;
+  for (int st = 1; st <= e; ++st) kod = (kod * ch) % n;
+  return static_cast<rsa::Number>(kod);
+}
+
+// Every pair of primes p <= q whose product fits the key's numbers, by a sieve of
+// its own rather than by the dialog's prime check.
+std::vector<std::pair<int, int>> prime_pairs() {
+  constexpr int kLargest = 32767 / 2;
+  std::vector<bool> composite(kLargest + 1);
+  std::vector<int> primes;
+  for (int i = 2; i <= kLargest; ++i) {
+    if (composite[static_cast<std::size_t>(i)]) continue;
+    primes.push_back(i);
+    for (int j = 2 * i; j <= kLargest; j += i) composite[static_cast<std::size_t>(j)] = true;
+  }
+  std::vector<std::pair<int, int>> pairs;
+  for (std::size_t a = 0; a < primes.size(); ++a)
+    for (std::size_t b = a; b < primes.size() && primes[a] * primes[b] <= 32767; ++b)
+      pairs.push_back({primes[a], primes[b]});
+  return pairs;
+}
+
+// Compares the cipher with the loop for the code at every e from 1 to `last`,
+// stepping the loop once for each; with `only` set, at that e alone. Stops at the
+// first difference.
+testing::AssertionResult same_as_the_loop(int ch, int n, int last, int only = 0) {
+  std::int32_t kod = 1 % n;
+  if (only == 0 && rsa::cipher(ch, 0, static_cast<rsa::Number>(n)) != 1)
+    return testing::AssertionFailure() << ch << "^0 mod " << n << " is not 1";
+  for (int e = 1; e <= last; ++e) {
+    kod = (kod * ch) % n;
+    if (only != 0 && e != only) continue;
+    const rsa::Number got = rsa::cipher(ch, static_cast<rsa::Number>(e), static_cast<rsa::Number>(n));
+    if (got != kod)
+      return testing::AssertionFailure() << ch << "^" << e << " mod " << n << " gives " << got << ", not " << kod;
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(Cipher, TheLoopsNumberAtEveryExponentOfTheSmallKeys) {
+  // Every pair with n up to 300 (94 of them), every code, every e up to n1.
+  int pairs = 0;
+  for (const auto& [p, q] : prime_pairs()) {
+    if (p * q > 300) continue;
+    ++pairs;
+    for (int ch = 0; ch <= 255; ++ch) ASSERT_TRUE(same_as_the_loop(ch, p * q, (p - 1) * (q - 1)));
+  }
+  EXPECT_EQ(pairs, 94);
+}
+
+TEST(Cipher, TheLoopsNumberForEveryKeyTheDialogMakesUpToN2000) {
+  int pairs = 0;
+  for (const auto& [p, q] : prime_pairs()) {
+    if (p * q > 2000) continue;
+    ++pairs;
+    const rsa::Key key = rsa::derive_key(static_cast<rsa::Number>(p), static_cast<rsa::Number>(q));
+    for (int ch = 0; ch <= 255; ++ch) ASSERT_TRUE(same_as_the_loop(ch, key.n, key.e, key.e));
+  }
+  EXPECT_EQ(pairs, 577);
+}
+
+TEST(Cipher, TheLoopsNumberForASampleOfTheLargerKeys) {
+  const std::vector<std::pair<int, int>> pairs = prime_pairs();
+  ASSERT_EQ(pairs.size(), 8110u);
+  // Every 61st pair of all, beyond n = 2000, with codes across the range; then
+  // the keys with the largest e, and the largest n, with every code.
+  std::vector<std::pair<int, int>> sample;
+  for (std::size_t i = 0; i < pairs.size(); i += 61)
+    if (pairs[i].first * pairs[i].second > 2000) sample.push_back(pairs[i]);
+  ASSERT_GT(sample.size(), 100u);
+  for (const auto& [p, q] : sample) {
+    const rsa::Key key = rsa::derive_key(static_cast<rsa::Number>(p), static_cast<rsa::Number>(q));
+    for (int ch : {0, 1, 2, 13, 27, 65, 97, 128, 160, 200, 224, 254, 255})
+      ASSERT_TRUE(same_as_the_loop(ch, key.n, key.e, key.e)) << p << " " << q;
+  }
+  // 127 * 241 = 30607 with e = 27491, 181 * 181 = 32761 with e = 23143, and
+  // 2 * 16381 = 32762, the largest n of all.
+  for (const auto& [p, q] : {std::pair{127, 241}, std::pair{181, 181}, std::pair{2, 16381}}) {
+    const rsa::Key key = rsa::derive_key(static_cast<rsa::Number>(p), static_cast<rsa::Number>(q));
+    for (int ch = 0; ch <= 255; ++ch) ASSERT_TRUE(same_as_the_loop(ch, key.n, key.e, key.e)) << p << " " << q;
+  }
+  EXPECT_EQ(rsa::derive_key(127, 241).e, 27491);
+}
+
+TEST(Cipher, TheLoopsNumberAtTheEdges) {
+  // e = 0 is the empty product, 1, even modulo 1; n = 1 leaves 0 for any e from 1.
+  EXPECT_EQ(rsa::cipher(5, 0, 1), cipher_by_multiplying(5, 0, 1));
+  EXPECT_EQ(rsa::cipher(5, 0, 1), 1);
+  EXPECT_EQ(rsa::cipher(5, 3, 1), 0);
+  // The largest factors: codes and n near 32767, every product near 2^30.
+  for (int ch : {32766, 32767, 32760, 16384})
+    for (rsa::Number e : {1, 2, 3, 1000, 32767})
+      for (rsa::Number n : {32767, 32766, 32761, 2})
+        EXPECT_EQ(rsa::cipher(ch, e, n), cipher_by_multiplying(ch, e, n)) << ch << "^" << e << " mod " << n;
 }
 
 }  // namespace

@@ -59,15 +59,6 @@ constexpr std::array<int, 16> kNearest256 = [] {
 
 int nearest_256(int pc) { return kNearest256[static_cast<std::size_t>(pc & 15)]; }
 
-int nearest_pc(Rgb rgb) {
-  int best = 0, best_distance = std::numeric_limits<int>::max();
-  for (int pc = 0; pc < 16; ++pc) {
-    const int d = squared_distance(rgb, kVgaPalette[static_cast<std::size_t>(pc)]);
-    if (d < best_distance) best = pc, best_distance = d;
-  }
-  return best;
-}
-
 ColourStrings vga_256_colours() {
   ColourStrings s;
   for (int pc = 0; pc < 16; ++pc) s.foreground[static_cast<std::size_t>(pc)] = sgr("38;5;", nearest_256(pc));

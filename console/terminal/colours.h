@@ -30,9 +30,6 @@ Rgb rgb_of_256(int index);
 // of 255; the grays are nearer for the two grays (0x58 and 0xa8, 3 and 2 off).
 int nearest_256(int pc);
 
-// The PC colour nearest to `rgb`, for emulators that read colours back.
-int nearest_pc(Rgb rgb);
-
 // The colour strings of the PC's colours on one kind of terminal: sixteen
 // foregrounds and eight backgrounds, by PC colour.
 struct ColourStrings {

@@ -263,29 +263,28 @@ std::optional<Key> rxvt_arrow(unsigned char final) {
 }
 
 struct Tilde {
+  int n;
   Key key;
   int modifiers;
 };
 
-// "ESC [ n ~": the VT220's numbers. Its F11 and F12 are rxvt's and the Linux console's
-// Shift-F1 and Shift-F2, so their F13 to F20 (25 to 34) are Shift-F3 to Shift-F10.
+// "ESC [ n ~": the VT220's numbers, gaps and all. Its F11 and F12 are rxvt's and the
+// Linux console's Shift-F1 and Shift-F2, so their F13 to F20 (25 to 34) are
+// Shift-F3 to Shift-F10.
+constexpr Tilde kTildeKeys[] = {
+    {1, Key::Home, 0},       {2, Key::Insert, 0},     {3, Key::Delete, 0},     {4, Key::End, 0},
+    {5, Key::PageUp, 0},     {6, Key::PageDown, 0},   {7, Key::Home, 0},       {8, Key::End, 0},
+    {11, Key::F1, 0},        {12, Key::F2, 0},        {13, Key::F3, 0},        {14, Key::F4, 0},
+    {15, Key::F5, 0},        {17, Key::F6, 0},        {18, Key::F7, 0},        {19, Key::F8, 0},
+    {20, Key::F9, 0},        {21, Key::F10, 0},       {23, Key::F11, 0},       {24, Key::F12, 0},
+    {25, Key::F3, kShift},   {26, Key::F4, kShift},   {28, Key::F5, kShift},   {29, Key::F6, kShift},
+    {31, Key::F7, kShift},   {32, Key::F8, kShift},   {33, Key::F9, kShift},   {34, Key::F10, kShift},
+};
+
 std::optional<Tilde> tilde_key(int n) {
-  switch (n) {
-    case 1: case 7: return Tilde{Key::Home, 0};
-    case 2: return Tilde{Key::Insert, 0};
-    case 3: return Tilde{Key::Delete, 0};
-    case 4: case 8: return Tilde{Key::End, 0};
-    case 5: return Tilde{Key::PageUp, 0};
-    case 6: return Tilde{Key::PageDown, 0};
-    case 11: case 12: case 13: case 14: case 15: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 11)], 0};
-    case 17: case 18: case 19: case 20: case 21: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 12)], 0};
-    case 23: case 24: return Tilde{kFunctionKeys[static_cast<std::size_t>(n - 13)], 0};
-    // F13 to F20, numbered with the same gaps.
-    case 25: case 26: return Tilde{vt220_shifted_key(n - 12), kShift};
-    case 28: case 29: return Tilde{vt220_shifted_key(n - 13), kShift};
-    case 31: case 32: case 33: case 34: return Tilde{vt220_shifted_key(n - 14), kShift};
-    default: return std::nullopt;
-  }
+  for (const Tilde& tilde : kTildeKeys)
+    if (tilde.n == n) return tilde;
+  return std::nullopt;
 }
 
 // The numbers of a CSI sequence; sub-parameters after ':' are not looked at.

@@ -69,7 +69,10 @@ class ColourChange {
 
 }  // namespace
 
-Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) { forget(); }
+Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) {
+  take_colours();
+  forget();
+}
 
 void Renderer::forget() {
   Look unknown;
@@ -80,6 +83,8 @@ void Renderer::forget() {
   cursor_visibility_ = Visibility::Unknown;
   cleared_needed_ = true;
   border_needed_ = true;
+  looks_taken_ = false;
+  drawn_.fill(false);
 }
 
 void Renderer::resize(int columns, int rows) {
@@ -94,15 +99,27 @@ void Renderer::change_colours(const ColourStrings& colours) {
   caps_.colours = TerminalCaps::Colours::Sixteen;
   caps_.foreground = colours.foreground;
   caps_.background = colours.background;
+  take_colours();
   forget();
 }
 
+void Renderer::take_colours() {
+  for (int attr = 0; attr < 256; ++attr) looks_by_attribute_[attr] = look_of_attribute(attr);
+}
+
 Renderer::Look Renderer::look_of(const Cell& cell) const {
-  Look look;
-  const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
-  look.ch = cell.ch;
+  Look look = looks_by_attribute_[cell.attr];
   look.blank = shows_blank(cell.ch);
-  look.blink = (cell.attr & 0x80) != 0 && !caps_.blink.empty();
+  look.ch = look.blank ? ' ' : cell.ch;  // which blank it is cannot be seen
+  return look;
+}
+
+// How a character that is not blank looks in the attribute.
+Renderer::Look Renderer::look_of_attribute(int attr) const {
+  Look look;
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  look.blank = false;
+  look.blink = (attr & 0x80) != 0 && !caps_.blink.empty();
   switch (caps_.colours) {
     case TerminalCaps::Colours::Sixteen:
       look.fg = Colour::of_pc(fg);
@@ -119,7 +136,6 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
       look.reverse = bg == 7 && !caps_.reverse.empty();
       break;
   }
-  if (look.blank) look.ch = ' ';  // which blank it is cannot be seen
   return look;
 }
 
@@ -290,7 +306,7 @@ void Renderer::put_corner(const Look& look) {
   cursor_ = Place{kColumns, kRows};
 }
 
-bool Renderer::try_clear_screen(bool forced) {
+bool Renderer::try_clear_screen(bool forced, const Rows& rows) {
   if (caps_.erase_all.empty()) return false;
   Look blank;
   bool set = false;
@@ -300,6 +316,9 @@ bool Renderer::try_clear_screen(bool forced) {
     blank.bg = border_colour();
     set = blank.bg.is_pc();
   } else {
+    // Only worth it when nearly everything changes to the same blank: half the
+    // cells, to a blank that three quarters of them show.
+    if (!forced && !half_changed(rows)) return false;
     // The blank most cells show is the one to clear with (erasable blanks are never
     // reversed); the terminal's own background, counted first, wins a tie.
     std::array<int, 9> by_background{};
@@ -307,7 +326,7 @@ bool Renderer::try_clear_screen(bool forced) {
     for (const Look& look : wanted_)
       if (erasable(look)) ++by_background[slot(look.bg)];
     const auto most = std::max_element(by_background.begin(), by_background.end());
-    if (!forced && !worth_clearing(*most)) return false;
+    if (!forced && *most < kColumns * kRows * 3 / 4) return false;
     if (most != by_background.begin()) blank.bg = Colour::of_pc(static_cast<int>(most - by_background.begin()) - 1);
     set = *most > 0;
   }
@@ -376,11 +395,18 @@ void Renderer::paint_border_run(int column, int row, int count) {
   }
 }
 
-// Only worth it when nearly everything changes to the same blank.
-bool Renderer::worth_clearing(int blanks) const {
+// Whether half the cells or more look different from what the terminal shows.
+// Pre: only the given rows can hold such cells.
+bool Renderer::half_changed(const Rows& rows) const {
+  constexpr int kHalf = kColumns * kRows / 2;
+  if (std::count(rows.begin(), rows.end(), true) * kColumns < kHalf) return false;
   int changed = 0;
-  for (int i = 0; i < kColumns * kRows; ++i) changed += shown_[i].looks_like(wanted_[i]) ? 0 : 1;
-  return blanks >= kColumns * kRows * 3 / 4 && changed >= kColumns * kRows / 2;
+  for (int row = 1; row <= kRows; ++row) {
+    if (!rows[row - 1]) continue;
+    for (int i = index(1, row); i <= index(kColumns, row); ++i)
+      if (!shown_[i].looks_like(wanted_[i]) && ++changed >= kHalf) return true;
+  }
+  return false;
 }
 
 void Renderer::draw_row(int row) {
@@ -390,8 +416,49 @@ void Renderer::draw_row(int row) {
       column = *end - 1;
       continue;
     }
-    put(column, row, wanted_[index(column, row)]);
+    column = put_run(column, row) - 1;
   }
+}
+
+// Whether nothing is left to draw on the row.
+bool Renderer::row_drawn(int row) const {
+  for (int column = 1; column <= kColumns; ++column)
+    if (changed(column, row)) return false;
+  return true;
+}
+
+// Whether the cell is one to write right after the one left of it, as it is, with
+// the pen as it is: the cells of a run go out in one append.
+bool Renderer::joins_run(int column, int row) const {
+  if (column > kColumns || !changed(column, row)) return false;
+  const int i = index(column, row);
+  const Look& look = wanted_[i];
+  if (erasable(look) && !under_cursor(i)) return false;  // perhaps better erased
+  if (column == kColumns && row == kRows && caps_.last_cell_scrolls && corner_is_the_terminals()) return false;
+  return fits_pen(look) && (!look.blank || !under_cursor(i) || pen_keeps(look));
+}
+
+// Writes the changed cell at `column` and those after it that join its run, and
+// tells the column after the last one written.
+int Renderer::put_run(int column, int row) {
+  put(column, row, wanted_[index(column, row)]);
+  if (!cursor_ || cursor_->column != column + 1 || !joins_run(column + 1, row)) return column + 1;
+  int end = column + 1;
+  std::size_t size = 0;
+  for (; joins_run(end, row); ++end) size += caps_.glyphs[wanted_[index(end, row)].ch].size();
+  std::size_t at = out_.size();
+  out_.resize(at + size);
+  for (int c = column + 1; c < end; ++c) {
+    const Look& look = wanted_[index(c, row)];
+    for (char byte : caps_.glyphs[look.ch]) out_[at++] = byte;
+    shown_[index(c, row)] = as_written(look);
+  }
+  if (end > kColumns) {
+    cursor_.reset();  // as put() leaves it past the last column
+  } else {
+    cursor_->column = end;
+  }
+  return end;
 }
 
 // The cells from `column` on that look like it, short of the cursor's.
@@ -433,22 +500,56 @@ std::optional<int> Renderer::erase_run(int column, int row) {
   return run.end;
 }
 
+// Takes the looks of the rows that changed since the last update, and tells the
+// rows to draw: those, and those the terminal does not show as wanted yet.
+Renderer::Rows Renderer::take_rows(const Screen& screen) {
+  const bool same_screen = looks_taken_ && screen.identity() == screen_seen_;
+  Rows rows{};
+  for (int row = 1; row <= kRows; ++row) {
+    bool changed = false;
+    if (!same_screen || screen.row_stamp(row) != stamps_seen_[row - 1]) {
+      stamps_seen_[row - 1] = screen.row_stamp(row);
+      changed = take_row(screen, row, same_screen);
+    }
+    rows[row - 1] = changed || !drawn_[row - 1];
+  }
+  screen_seen_ = screen.identity();
+  looks_taken_ = true;
+  return rows;
+}
+
+// Whether the row may hold other cells than those taken last (of another screen
+// it is looked at anew); their looks are taken when it does.
+bool Renderer::take_row(const Screen& screen, int row, bool same_screen) {
+  const std::span<const Cell, kColumns> cells = screen.row(row);
+  Cell* seen = &cells_seen_[index(1, row)];
+  if (same_screen && std::equal(cells.begin(), cells.end(), seen)) return false;
+  std::copy(cells.begin(), cells.end(), seen);
+  Look* looks = &wanted_[index(1, row)];
+  for (const Cell& cell : cells) *looks++ = look_of(cell);
+  return true;
+}
+
 std::string Renderer::update(const Screen& screen) {
   out_.clear();
-  for (int row = 1; row <= kRows; ++row)
-    for (int column = 1; column <= kColumns; ++column)
-      wanted_[index(column, row)] = look_of(screen.cell(column, row));
+  Rows rows = take_rows(screen);
 
   const bool visible = screen.cursor_visible();
   const Place cursor{std::clamp(screen.cursor_column(), 1, kColumns), std::clamp(screen.cursor_row(), 1, kRows)};
   cursor_cell_.reset();
   if (visible) cursor_cell_ = index(cursor.column, cursor.row);
+  // Under the cursor a blank's foreground shows: the cell may have to be drawn again.
+  if (visible) rows[cursor.row - 1] = true;
   if (!visible) set_cursor_visibility(Visibility::Hidden);
-  try_clear_screen(cleared_needed_);
+  if (try_clear_screen(cleared_needed_, rows)) rows.fill(true);
   cleared_needed_ = false;
   if (border_needed_ && has_border()) paint_border();
   border_needed_ = false;
-  for (int row = 1; row <= kRows; ++row) draw_row(row);
+  for (int row = 1; row <= kRows; ++row) {
+    if (!rows[row - 1]) continue;
+    draw_row(row);
+    drawn_[row - 1] = row_drawn(row);
+  }
 
   if (visible) {
     move(cursor.column, cursor.row);

@@ -88,8 +88,9 @@ class Renderer {
   // which sets the foreground on some terminals and not on others).
   struct Colour {
     enum class State : unsigned char { Pc, Own, Unknown };
-    State state = State::Own;
-    unsigned char pc = 0;  // with State::Pc
+    State state : 2;
+    unsigned char pc : 4;  // with State::Pc
+    constexpr Colour(State s = State::Own, int p = 0) : state(s), pc(static_cast<unsigned char>(p & 15)) {}
     static Colour own() { return {}; }
     static Colour unknown() { return {State::Unknown, 0}; }
     static Colour of_pc(int pc) { return {State::Pc, static_cast<unsigned char>(pc)}; }
@@ -102,15 +103,16 @@ class Renderer {
   struct Look {
     unsigned char ch = ' ';
     Colour fg = Colour::own(), bg = Colour::own();
-    bool bold = false, blink = false, reverse = false;
-    bool blank = true;
-    bool known = true;
+    bool bold : 1 = false, blink : 1 = false, reverse : 1 = false;
+    bool blank : 1 = true;
+    bool known : 1 = true;
     bool operator==(const Look&) const = default;
     bool looks_like(const Look& o) const {
       return known && o.known && ch == o.ch && bg == o.bg && reverse == o.reverse &&
              (blank || (fg == o.fg && bold == o.bold && blink == o.blink));
     }
   };
+  static_assert(sizeof(Look) <= 4, "two looks are kept for every cell");
   // The colours and attributes the terminal writes with.
   struct Pen {
     Colour fg = Colour::own(), bg = Colour::own();
@@ -136,7 +138,12 @@ class Renderer {
     int changed;
   };
 
+  // One flag a row: the rows an update has to look at.
+  using Rows = std::array<bool, kRows>;
+
+  void take_colours();
   Look look_of(const Cell& cell) const;
+  Look look_of_attribute(int attr) const;
   bool under_cursor(int cell) const { return cursor_cell_ == cell; }
   bool fits_pen(const Look& look) const;
   bool pen_keeps(const Look& shown) const;
@@ -155,21 +162,34 @@ class Renderer {
   Look as_written(const Look& look) const;
   void put(int column, int row, const Look& look);
   void put_corner(const Look& look);
-  bool try_clear_screen(bool forced);
+  Rows take_rows(const Screen& screen);
+  bool take_row(const Screen& screen, int row, bool same_screen);
+  bool try_clear_screen(bool forced, const Rows& rows);
+  bool half_changed(const Rows& rows) const;
   bool has_border() const { return columns_ > kColumns || rows_ > kRows; }
   Colour border_colour() const;
   void paint_border();
   void paint_border_run(int column, int row, int count);
   bool corner_is_the_terminals() const { return left_ + kColumns == columns_ && top_ + kRows == rows_; }
-  bool worth_clearing(int blanks) const;
   void draw_row(int row);
+  bool row_drawn(int row) const;
+  bool joins_run(int column, int row) const;
+  int put_run(int column, int row);
   BlankRun blank_run(int column, int row) const;
   std::optional<int> erase_run(int column, int row);
   bool changed(int column, int row) const;
 
   TerminalCaps caps_;
+  std::array<Look, 256> looks_by_attribute_{};  // by the attribute byte, of a character not blank
   std::array<Look, kColumns * kRows> shown_{};
   std::array<Look, kColumns * kRows> wanted_{};
+  // What the last update took of the screen: its identity, each row's stamp and
+  // cells. Until the next forget(), wanted_ holds the looks of those cells.
+  std::uint64_t screen_seen_ = 0;
+  std::array<std::uint64_t, kRows> stamps_seen_{};
+  std::array<Cell, kColumns * kRows> cells_seen_{};
+  bool looks_taken_ = false;
+  Rows drawn_{};  // the rows the terminal shows as wanted_ has them
   Pen pen_;
   std::optional<Place> cursor_;     // where the terminal's cursor is, when that is known
   Visibility cursor_visibility_ = Visibility::Unknown;

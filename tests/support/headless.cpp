@@ -64,6 +64,12 @@ void HeadlessBackend::type(std::string_view bytes) {
   for (char c : bytes) keys.push_back(static_cast<unsigned char>(c));
 }
 
+std::string cp866_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char b : bytes) out += to_utf8(kCp866[static_cast<unsigned char>(b)]);
+  return out;
+}
+
 std::string row_text(const Screen& screen, int row) {
   std::string bytes;
   for (int x = 1; x <= kColumns; ++x) bytes += static_cast<char>(screen.cell(x, row).ch);

@@ -67,6 +67,7 @@ class HeadlessBackend : public Backend {
 };
 
 // Reading the screen in tests.
+std::string cp866_to_utf8(std::string_view bytes);  // as a PC screen shows them
 std::string row_text(const Screen& screen, int row);  // UTF-8, as the PC shows it
 std::string screen_text(const Screen& screen);        // all 25 rows, each ending in '\n'
 

@@ -11,6 +11,18 @@
 
 namespace vt {
 
+int nearest_pc(console::Rgb rgb) {
+  const auto distance = [&rgb](const console::Rgb& c) {
+    return (rgb.r - c.r) * (rgb.r - c.r) + (rgb.g - c.g) * (rgb.g - c.g) + (rgb.b - c.b) * (rgb.b - c.b);
+  };
+  int best = 0;
+  for (int pc = 1; pc < 16; ++pc)
+    if (distance(console::kVgaPalette[static_cast<std::size_t>(pc)]) <
+        distance(console::kVgaPalette[static_cast<std::size_t>(best)]))
+      best = pc;
+  return best;
+}
+
 namespace {
 
 constexpr int kColumns = console::kColumns, kRows = console::kRows;
@@ -454,12 +466,12 @@ int Terminal::extended_colour(std::size_t& i, const std::vector<int>& values) co
     const int n = at(i + 2);
     i += 2;
     if (n > 255) return -1;
-    return n < 16 ? n : console::ansi_colour(console::nearest_pc(console::rgb_of_256(n)));
+    return n < 16 ? n : console::ansi_colour(nearest_pc(console::rgb_of_256(n)));
   }
   if (i + 4 < values.size() && values[i + 1] == 2) {
     const console::Rgb rgb{at(i + 2), at(i + 3), at(i + 4)};
     i += 4;
-    return console::ansi_colour(console::nearest_pc(rgb));
+    return console::ansi_colour(nearest_pc(rgb));
   }
   return -1;
 }

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/terminal/colours.h"
 
 namespace vt {
+
+// The PC colour nearest to `rgb`, for emulators that read colours back.
+int nearest_pc(console::Rgb rgb);
 
 struct Cell {
   char32_t ch = ' ';

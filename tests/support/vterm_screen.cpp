@@ -16,7 +16,7 @@ int colour_of(const VTermColor& c, bool foreground) {
   if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return c.indexed.idx;
   const console::Rgb rgb = VTERM_COLOR_IS_INDEXED(&c) ? console::rgb_of_256(c.indexed.idx)
                                                       : console::Rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
-  return console::ansi_colour(console::nearest_pc(rgb));
+  return console::ansi_colour(vt::nearest_pc(rgb));
 }
 
 int set_property(VTermProp property, VTermValue* value, void* user) {
