@@ -125,6 +125,9 @@ std::string next_report(int master) {
   return line.substr(0, line.find('\n'));
 }
 
+// A run of interrupted_wait that a busy machine made say nothing: it is run again.
+constexpr int kInconclusive = 2;
+
 int interrupted_wait(int master, const std::string& how) {
 #if defined(__x86_64__)
   constexpr const char* kInPoll = "7 ";  // poll's number, as /proc/PID/syscall begins
@@ -134,14 +137,20 @@ int interrupted_wait(int master, const std::string& how) {
 #endif
   std::string output;
   read_until(master, output, "\x1b[c");
+  const auto asked_at = Clock::now();
   read_until(master, output, "< Enter >");
   const pid_t job = tcgetpgrp(master);  // the job's leader, whose group it is
   if (job <= 0 || kill(-job, SIGTERM) != 0) fail("cannot end the program");
   const auto ended_at = Clock::now();
+  // The program waits for the answers only until a second after it asked: a
+  // SIGTERM that a busy machine delayed towards that end proves nothing either way.
+  constexpr long kLateMs = 300;
+  if (ms_since(asked_at) > kLateMs) return kInconclusive;
   // Its wait on the way out is the one poll() it makes; the main loop uses ppoll().
   const std::string syscall_file = "/proc/" + std::to_string(job) + "/syscall";
   for (std::string now;; now.clear()) {
     if (ms_since(ended_at) > 5000) fail("the program never waited for the answers");
+    if (ms_since(asked_at) > 1000 && kill(job, 0) != 0) return kInconclusive;  // its wait ran out unseen
     if (FILE* f = std::fopen(syscall_file.c_str(), "r")) {
       char text[64] = {};
       if (std::fgets(text, sizeof text, f)) now = text;
@@ -175,20 +184,27 @@ int main(int argc, char** argv) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || pipe(report_pipe) != 0) fail("no pty");
-  const pid_t child = fork();
-  if (child == 0) {
-    close(master);
-    close(report_pipe[0]);
-    shell(argv[1], slave);
-  }
-  close(report_pipe[1]);
-  shell_pid = child;
-  if (std::strcmp(argv[2], "never") == 0) {
+  pid_t child = -1;
+  // Five tries, each on a terminal of its own, for a run a busy machine left inconclusive.
+  for (int attempt = 0;; ++attempt) {
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || pipe(report_pipe) != 0) fail("no pty");
+    child = fork();
+    if (child == 0) {
+      close(master);
+      close(report_pipe[0]);
+      shell(argv[1], slave);
+    }
+    close(report_pipe[1]);
+    shell_pid = child;
+    if (std::strcmp(argv[2], "never") != 0) break;
     const int result = interrupted_wait(master, argv[3]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    return result;
+    if (result != kInconclusive) return result;
+    if (attempt == 4) fail("five runs in a row were too slow to catch the program in its wait");
+    std::printf("note: run %d too slow to catch the wait; again\n", attempt + 1);
+    close(master);
+    close(report_pipe[0]);
   }
 
   std::string output, reported;
