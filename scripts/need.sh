@@ -5,6 +5,7 @@
 #   scripts/need.sh bench     what building and playing the benchmark needs
 #   scripts/need.sh capture   what capturing the README's screens needs
 #   scripts/need.sh test      what building and running every test needs
+#   scripts/need.sh heavy-terminals  that, and the terminals whose packages are heavy
 set -euo pipefail
 
 run_packages=(cmake make g++ libncurses-dev)
@@ -16,17 +17,22 @@ capture_packages=("${run_packages[@]}" tmux)
 # that counts colours as the PC does (setf).
 # mosh: a terminal that answers only the device attributes, between tmux and the program.
 # xvfb to fonts-dejavu-core: the program in a real xterm, typed at and photographed;
-# kitty: the terminal of the kitty keyboard protocol, under Xvfb too.
+# kitty: the terminal of the kitty keyboard protocol, under Xvfb too; rxvt-unicode
+# and stterm: terminals whose start options the README gives, tried under Xvfb.
 test_packages=("${run_packages[@]}" libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh
-               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty)
+               xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm)
+# Terminals that bring a desktop's worth of libraries with them: tried by
+# scripts/test-heavy-terminals.sh, not by scripts/test.sh.
+heavy_terminal_packages=("${test_packages[@]}" xfce4-terminal gnome-terminal konsole alacritty)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
   capture) wanted=("${capture_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|bench|capture|test" >&2; exit 2 ;;
+  heavy-terminals) wanted=("${heavy_terminal_packages[@]}") ;;
+  *) echo "usage: $0 run|bench|capture|test|heavy-terminals" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -14,7 +14,8 @@ echo "== build/: the program and its tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
   "${strict[@]}" >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+# The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
+(cd build && ctest --output-on-failure -j "$jobs" -LE heavy-terminals)
 
 echo "== build-variants/: the program alone, as packagers build it"
 # Each with the name of its folder and its cmake arguments; all at once, since
@@ -82,4 +83,4 @@ CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEMOLARINTA_
   -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON "${strict[@]}" >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE package)
+(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE 'package|heavy-terminals')
