@@ -3,23 +3,28 @@
 # packaging in build/; the program alone as packagers build it, in
 # build-variants/; then the whole suite again under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer with clang, with the fuzz targets,
-# in build-sanitize/. Every build here treats warnings as errors.
+# in build-sanitize/. Every build here treats warnings as errors. The terminals
+# whose packages are heavy are left to scripts/test-heavy-terminals.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh test
 jobs=$(nproc)
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
+# The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
+# pauses), so twice as many run as there are processors; the other builds are made
+# meanwhile, at a lower priority, from processor time the tests leave.
+test_jobs=$((2 * jobs))
+# A stage that fails leaves no build running behind it.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+
 echo "== build/: the program and its tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
   "${strict[@]}" >/dev/null
 cmake --build build -j "$jobs"
-# The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
-(cd build && ctest --output-on-failure -j "$jobs" -LE heavy-terminals)
 
-echo "== build-variants/: the program alone, as packagers build it"
-# Each with the name of its folder and its cmake arguments; all at once, since
-# each is the program alone.
+# The program alone, as packagers build it: each with the name of its folder and
+# its cmake arguments; all at once, since each is the program alone.
 variants=(
   "gcc-release|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release"
   "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
@@ -35,9 +40,23 @@ for variant in "${variants[@]}"; do
   read -ra args <<< "${variant#*|}"
   dir=build-variants/$name
   { cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "${args[@]}" &&
-    cmake --build "$dir" -j "$(((jobs + 3) / 4))"; } > "$dir.log" 2>&1 &
+    nice -n 10 cmake --build "$dir" -j "$(((jobs + 3) / 4))"; } > "$dir.log" 2>&1 &
   pids+=($!)
 done
+# The same under the sanitizers, and the fuzzers. Optimised a little (-O1, as the
+# sanitizers' own documents advise), with the assertions on: the tests run several
+# times faster than at -O0, and each fuzz target tries as many inputs in its 10 s
+# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer.
+mkdir -p build-sanitize
+{ CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+    -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
+    "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
+sanitize_build=$!
+
+# The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
+(cd build && ctest --output-on-failure -j "$test_jobs" -LE heavy-terminals)
+
+echo "== build-variants/: the program alone, as packagers build it"
 failed=0
 for i in "${!variants[@]}"; do
   name=${variants[i]%%|*}
@@ -79,8 +98,6 @@ fi
 ((failed == 0))
 
 echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
-CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEMOLARINTA_BENCH=ON \
-  -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON "${strict[@]}" >/dev/null
-cmake --build build-sanitize -j "$jobs"
+wait "$sanitize_build" || { echo "FAIL: build-sanitize does not build"; cat build-sanitize/build.log; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE 'package|heavy-terminals')
+(cd build-sanitize && ctest --output-on-failure -j "$test_jobs" -LE 'package|heavy-terminals')
