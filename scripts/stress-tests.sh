@@ -5,22 +5,25 @@
 # then the first stage and the sanitizer stage of scripts/test.sh several times
 # each. Prints each run's failures and its slowest tests beside their limits.
 # Uses the builds scripts/test.sh made; run that first.
-#   scripts/stress-tests.sh [--tests REGEX] [--repeat N] [--first N] [--sanitize N] [--slowest N]
-# Defaults: the tests that failed under load before, 30 times each; the first
-# stage 5 times, the sanitizer stage 2 times; the 8 slowest tests of each run.
+#   scripts/stress-tests.sh [--tests REGEX] [--repeat N] [--sanitize-repeat N]
+#                           [--first N] [--sanitize N] [--slowest N]
+# Defaults: the tests that failed under load before, 30 times each in each build
+# (--sanitize-repeat: in build-sanitize/); the first stage 5 times, the sanitizer
+# stage 2 times; the 8 slowest tests of each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tests='Terminal\.AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt|e2e\.escape_in_resize_storm|ManyDialogs\.|TerminfoFile\.ReadsTheKeysAsNcurses|xterm\.chords|xterm\.kitty_chords|xterm\.start_sizes'
-repeat=30 first=5 sanitize=2 slowest=8
+repeat=30 sanitize_repeat="" first=5 sanitize=2 slowest=8
 while [ $# -gt 0 ]; do
   case $1 in
     --tests) tests=$2 ;;
     --repeat) repeat=$2 ;;
+    --sanitize-repeat) sanitize_repeat=$2 ;;
     --first) first=$2 ;;
     --sanitize) sanitize=$2 ;;
     --slowest) slowest=$2 ;;
-    *) sed -n '8,10s/^# //p' "$0" >&2; exit 2 ;;
+    *) sed -n '8,12s/^# //p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -87,12 +90,14 @@ run() {
   report "$dir" "$log"
 }
 
-if ((repeat > 0)); then
-  for dir in build build-sanitize; do
-    run "$dir: the named tests, until-fail:$repeat" "$dir" -R "$tests" -LE heavy-terminals \
-      --repeat "until-fail:$repeat"
-  done
-fi
+sanitize_repeat=${sanitize_repeat:-$repeat}
+for dir in build build-sanitize; do
+  count=$repeat
+  [ "$dir" = build ] || count=$sanitize_repeat
+  ((count > 0)) || continue
+  run "$dir: the named tests, until-fail:$count" "$dir" -R "$tests" -LE heavy-terminals \
+    --repeat "until-fail:$count"
+done
 for ((i = 1; i <= first; i++)); do
   run "build: first stage, run $i of $first" build -LE heavy-terminals
 done
