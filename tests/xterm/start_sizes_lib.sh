@@ -7,7 +7,12 @@ start_display
 # background; the shell notes its tty and waits.
 NOTE_TTY=(sh -c 'tty > "$0.part"; mv "$0.part" "$0"; exec sleep 60')
 PIDS=()
-stop_all() { local pid; for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+# Each terminal waited for, so that none still writes in the work folder as it goes.
+stop_all() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
 trap 'stop_all; cleanup' EXIT
 
 # Polls until the tty noted in the file has the size given.

@@ -8,8 +8,8 @@ source "$HERE/start_sizes_lib.sh"
 
 # kitty opens at the size it remembers of its last window unless told not to: one
 # remembered here as a user's resizing leaves it.
-mkdir -p "$XDG_CACHE_HOME/kitty"
-echo '{"window-size": [641, 401]}' > "$XDG_CACHE_HOME/kitty/main.json"
+mkdir -p "$KITTY_CACHE_DIRECTORY"
+echo '{"window-size": [641, 401]}' > "$KITTY_CACHE_DIRECTORY/main.json"
 try_terminals \
   "xterm|xterm|xterm -geometry 80x25" \
   "urxvt|urxvt|urxvt -geometry 80x25 -e" \
