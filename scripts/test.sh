@@ -24,23 +24,46 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DV
 cmake --build build -j "$jobs"
 
 # The program alone, as packagers build it: each with the name of its folder and
-# its cmake arguments; all at once, since each is the program alone.
+# its cmake arguments; all at once, since each is the program alone. Each built
+# program is set aside as build-variants/NAME.program.
 variants=(
   "gcc-release|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release"
   "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
-  "shared-libs|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
   "shared-runtime|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
+  # It compiles what shared-runtime does and links otherwise: it is made in
+  # shared-runtime's folder once that one's program is set aside and its package
+  # checked, so only what the change touches is made again.
+  "shared-libs|-DVEMOLARINTA_STATIC_RUNTIME=ON -DBUILD_SHARED_LIBS=ON"
 )
+make_variant() {  # name folder cmake-arguments...
+  local name=$1 dir=$2
+  shift 2
+  cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "$@" &&
+    nice -n 10 cmake --build "$dir" -j "$(((jobs + 3) / 4))" &&
+    cp -p "$dir/vemolarinta" "build-variants/$name.program"
+} > "build-variants/$1.log" 2>&1
+# The package checks hold for a distribution's build on the shared C++ runtime too.
+check_shared_runtime_package() {
+  local dir=$PWD/build-variants/shared-runtime version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+  bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1 && echo ok > "$dir-deb.status"
+}
 mkdir -p build-variants
+rm -f build-variants/*.program build-variants/*.status
 pids=()
 for variant in "${variants[@]}"; do
   name=${variant%%|*}
+  [ "$name" != shared-libs ] || continue
   read -ra args <<< "${variant#*|}"
-  dir=build-variants/$name
-  { cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "${args[@]}" &&
-    nice -n 10 cmake --build "$dir" -j "$(((jobs + 3) / 4))"; } > "$dir.log" 2>&1 &
+  if [ "$name" = shared-runtime ]; then
+    read -ra then_args <<< "${variants[-1]#*|}"
+    { make_variant "$name" "build-variants/$name" "${args[@]}" && check_shared_runtime_package
+      make_variant shared-libs "build-variants/$name" "${then_args[@]}"; } &
+  else
+    make_variant "$name" "build-variants/$name" "${args[@]}" &
+  fi
   pids+=($!)
 done
 # The same under the sanitizers, and the fuzzers. Optimised a little (-O1, as the
@@ -58,16 +81,17 @@ sanitize_build=$!
 
 echo "== build-variants/: the program alone, as packagers build it"
 failed=0
-for i in "${!variants[@]}"; do
-  name=${variants[i]%%|*}
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for variant in "${variants[@]}"; do
+  name=${variant%%|*}
   log=build-variants/$name.log
-  if ! wait "${pids[i]}"; then
-    echo "FAIL: $name does not build"; cat "$log"; failed=1; continue
+  if [ ! -f "build-variants/$name.program" ]; then
+    echo "FAIL: $name does not build"; cat "$log" 2>/dev/null; failed=1; continue
   fi
   if grep -Ei 'warning' "$log"; then
     echo "FAIL: $name builds with warnings"; failed=1; continue
   fi
-  hardening=$(bash tests/package/hardening.sh "build-variants/$name/vemolarinta") && hardened=1 || hardened=0
+  hardening=$(bash tests/package/hardening.sh "build-variants/$name.program") && hardened=1 || hardened=0
   if [ "$name" = unhardened ]; then
     # Without the option only what the compiler and linker do of themselves.
     ((hardened == 0)) || { echo "FAIL: $name is hardened all the same"; failed=1; }
@@ -80,20 +104,19 @@ done
 # terminal it gets as far as saying so.
 prefix=build-variants/shared-libs-installed
 rm -rf "$prefix"
-cmake --install build-variants/shared-libs --prefix "$prefix" >/dev/null
+cmake --install build-variants/shared-runtime --prefix "$prefix" >/dev/null
+cmp -s "$prefix/bin/vemolarinta" build-variants/shared-libs.program ||
+  { echo "FAIL: the shared build installs another program"; failed=1; }
 said=$(setsid -w "$prefix/bin/vemolarinta" < /dev/null 2>&1) && status=0 || status=$?
 if [ "$status" = 1 ] && [[ $said == "vemolarinta: "* ]]; then
   echo "ok: the installed program of the shared build starts"
 else
   echo "FAIL: the installed program of the shared build (status $status): $said"; failed=1
 fi
-# The package checks hold for a distribution's build on the shared C++ runtime too.
-dir=$PWD/build-variants/shared-runtime
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
-if bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1; then
+if [ -f build-variants/shared-runtime-deb.status ]; then
   echo "ok: the package of the shared-runtime build passes its checks"
 else
-  echo "FAIL: the package of the shared-runtime build:"; cat "$dir-deb.log"; failed=1
+  echo "FAIL: the package of the shared-runtime build:"; cat build-variants/shared-runtime-deb.log; failed=1
 fi
 ((failed == 0))
 
