@@ -2,8 +2,8 @@
 # Tries the program in the terminals whose packages are heavy (xfce4-terminal,
 # GNOME Terminal, Konsole, Alacritty): the tests labelled heavy-terminals, which
 # scripts/test.sh leaves out. Installs the terminals as root, as scripts/need.sh
-# does, builds build/ as scripts/test.sh does, and runs those tests alone; more
-# ctest options (-R, -V, --repeat) may follow.
+# does, configures build/ as scripts/test.sh does and builds the program there,
+# and runs those tests alone; more ctest options (-R, -V, --repeat) may follow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh heavy-terminals
