@@ -5,7 +5,7 @@
 #   scripts/need.sh bench     what building and playing the benchmark needs
 #   scripts/need.sh capture   what capturing the README's screens needs
 #   scripts/need.sh test      what building and running every test needs
-#   scripts/need.sh heavy     the heavy terminals, for scripts/test-heavy-terminals.sh
+#   scripts/need.sh heavy-terminals  that, and the terminals whose packages are heavy
 set -euo pipefail
 
 run_packages=(cmake make g++ zlib1g-dev)
@@ -29,17 +29,18 @@ test_packages=("${run_packages[@]}" libncurses-dev libgtest-dev libvterm-dev tmu
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
                xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm pterm
                qemu-system-x86 busybox-static kbd console-setup-linux console-setup cpio python3)
-# The terminals whose packages bring whole desktops' libraries; dbus-x11 gives
-# GNOME Terminal the session bus it needs.
-heavy_packages=(konsole gnome-terminal xfce4-terminal alacritty sakura dbus-x11)
+# Terminals that bring a desktop's worth of libraries with them: tried by
+# scripts/test-heavy-terminals.sh, not by scripts/test.sh; dbus-x11 gives GNOME
+# Terminal the session bus it needs.
+heavy_terminal_packages=("${test_packages[@]}" konsole gnome-terminal xfce4-terminal alacritty sakura dbus-x11)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
   capture) wanted=("${capture_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  heavy) wanted=("${heavy_packages[@]}") ;;
-  *) echo "usage: $0 run|bench|capture|test|heavy" >&2; exit 2 ;;
+  heavy-terminals) wanted=("${heavy_terminal_packages[@]}") ;;
+  *) echo "usage: $0 run|bench|capture|test|heavy-terminals" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,54 +1,97 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, scenario, benchmark, end-to-end in tmux, on a
-# Linux console in QEMU, and packaging in build/; the program alone as packagers
-# build it, in build-variants/; then the whole suite again under AddressSanitizer,
+# Linux console in QEMU, and packaging in build/; the program alone as packagers build it, in
+# build-variants/; then the whole suite again under AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer with clang, with the fuzz targets,
-# in build-sanitize/. Every build here treats warnings as errors.
+# in build-sanitize/. Every build here treats warnings as errors. The terminals
+# whose packages are heavy are left to scripts/test-heavy-terminals.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh test
 jobs=$(nproc)
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
+# The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
+# pauses), so twice as many run as there are processors; the other builds are made
+# meanwhile, at a lower priority, from processor time the tests leave.
+test_jobs=$((2 * jobs))
+# A stage that fails leaves no build running behind it.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
+
 echo "== build/: the program and its tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
   "${strict[@]}" >/dev/null
 cmake --build build -j "$jobs"
-# The heavy terminals have a command of their own: scripts/test-heavy-terminals.sh.
-(cd build && ctest --output-on-failure -j "$jobs" -LE heavy-terminals)
 
-echo "== build-variants/: the program alone, as packagers build it"
-# Each with the name of its folder and its cmake arguments; all at once, since
-# each is the program alone.
+# The program alone, as packagers build it: each with the name of its folder and
+# its cmake arguments; all at once, since each is the program alone. Each built
+# program is set aside as build-variants/NAME.program.
 variants=(
   "gcc-release|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release"
   "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
-  "shared-libs|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
   "shared-runtime|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
+  # It compiles what shared-runtime does and links otherwise: it is made in
+  # shared-runtime's folder once that one's program is set aside and its package
+  # checked, so only what the change touches is made again.
+  "shared-libs|-DVEMOLARINTA_STATIC_RUNTIME=ON -DBUILD_SHARED_LIBS=ON"
 )
+make_variant() {  # name folder cmake-arguments...
+  local name=$1 dir=$2
+  shift 2
+  cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "$@" &&
+    nice -n 10 cmake --build "$dir" -j "$(((jobs + 3) / 4))" &&
+    cp -p "$dir/vemolarinta" "build-variants/$name.program"
+} > "build-variants/$1.log" 2>&1
+# The package checks hold for a distribution's build on the shared C++ runtime too.
+check_shared_runtime_package() {
+  local dir=$PWD/build-variants/shared-runtime version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+  bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1 && echo ok > "$dir-deb.status"
+}
 mkdir -p build-variants
+rm -f build-variants/*.program build-variants/*.status
 pids=()
 for variant in "${variants[@]}"; do
   name=${variant%%|*}
+  [ "$name" != shared-libs ] || continue
   read -ra args <<< "${variant#*|}"
-  dir=build-variants/$name
-  { cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "${args[@]}" &&
-    cmake --build "$dir" -j "$(((jobs + 3) / 4))"; } > "$dir.log" 2>&1 &
+  if [ "$name" = shared-runtime ]; then
+    read -ra then_args <<< "${variants[-1]#*|}"
+    { make_variant "$name" "build-variants/$name" "${args[@]}" && check_shared_runtime_package
+      make_variant shared-libs "build-variants/$name" "${then_args[@]}"; } &
+  else
+    make_variant "$name" "build-variants/$name" "${args[@]}" &
+  fi
   pids+=($!)
 done
+# The same under the sanitizers, and the fuzzers. Optimised a little (-O1, as the
+# sanitizers' own documents advise), with the assertions on: the tests run several
+# times faster than at -O0, and each fuzz target tries as many inputs in its 10 s
+# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer.
+mkdir -p build-sanitize
+{ CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+    -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
+    "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
+sanitize_build=$!
+
+# The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
+(cd build && ctest --output-on-failure -j "$test_jobs" -LE heavy-terminals)
+
+echo "== build-variants/: the program alone, as packagers build it"
 failed=0
-for i in "${!variants[@]}"; do
-  name=${variants[i]%%|*}
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for variant in "${variants[@]}"; do
+  name=${variant%%|*}
   log=build-variants/$name.log
-  if ! wait "${pids[i]}"; then
-    echo "FAIL: $name does not build"; cat "$log"; failed=1; continue
+  if [ ! -f "build-variants/$name.program" ]; then
+    echo "FAIL: $name does not build"; cat "$log" 2>/dev/null; failed=1; continue
   fi
   if grep -Ei 'warning' "$log"; then
     echo "FAIL: $name builds with warnings"; failed=1; continue
   fi
-  hardening=$(bash tests/package/hardening.sh "build-variants/$name/vemolarinta") && hardened=1 || hardened=0
+  hardening=$(bash tests/package/hardening.sh "build-variants/$name.program") && hardened=1 || hardened=0
   if [ "$name" = unhardened ]; then
     # Without the option only what the compiler and linker do of themselves.
     ((hardened == 0)) || { echo "FAIL: $name is hardened all the same"; failed=1; }
@@ -61,26 +104,23 @@ done
 # terminal it gets as far as saying so.
 prefix=build-variants/shared-libs-installed
 rm -rf "$prefix"
-cmake --install build-variants/shared-libs --prefix "$prefix" >/dev/null
+cmake --install build-variants/shared-runtime --prefix "$prefix" >/dev/null
+cmp -s "$prefix/bin/vemolarinta" build-variants/shared-libs.program ||
+  { echo "FAIL: the shared build installs another program"; failed=1; }
 said=$(setsid -w "$prefix/bin/vemolarinta" < /dev/null 2>&1) && status=0 || status=$?
 if [ "$status" = 1 ] && [[ $said == "vemolarinta: "* ]]; then
   echo "ok: the installed program of the shared build starts"
 else
   echo "FAIL: the installed program of the shared build (status $status): $said"; failed=1
 fi
-# The package checks hold for a distribution's build on the shared C++ runtime too.
-dir=$PWD/build-variants/shared-runtime
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
-if bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1; then
+if [ -f build-variants/shared-runtime-deb.status ]; then
   echo "ok: the package of the shared-runtime build passes its checks"
 else
-  echo "FAIL: the package of the shared-runtime build:"; cat "$dir-deb.log"; failed=1
+  echo "FAIL: the package of the shared-runtime build:"; cat build-variants/shared-runtime-deb.log; failed=1
 fi
 ((failed == 0))
 
 echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
-CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEMOLARINTA_BENCH=ON \
-  -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON "${strict[@]}" >/dev/null
-cmake --build build-sanitize -j "$jobs"
+wait "$sanitize_build" || { echo "FAIL: build-sanitize does not build"; cat build-sanitize/build.log; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
-(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE 'package|heavy-terminals')
+(cd build-sanitize && ctest --output-on-failure -j "$test_jobs" -LE 'package|heavy-terminals')

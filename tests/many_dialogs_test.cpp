@@ -52,11 +52,17 @@ struct Sample {
 // Runs dialog after dialog from the menu, each with 3 and 11 from standard input
 // and the same keys, and records nothing, so that whatever grows is the program's.
 // Memory is sampled at the menu before the dialogs numbered in `marks`.
+// A program that never reaches the exit item would be fed keys forever: past the
+// keys the run needs (five a dialog, three to leave) and a few more, it is stopped.
+struct OutOfKeys {};
+
 class EndlessBackend : public console::Backend {
  public:
-  EndlessBackend(int dialogs, std::vector<int> marks) : dialogs_(dialogs), marks_(std::move(marks)) {}
+  EndlessBackend(int dialogs, std::vector<int> marks)
+      : dialogs_(dialogs), keys_left_(dialogs * 5 + 3 + 10), marks_(std::move(marks)) {}
 
   int read_key(const console::Screen&) override {
+    if (keys_left_-- == 0) throw OutOfKeys{};
     // At the menu: Enter on the data item, or, when all are done, Left and Enter.
     if (step_ == 0) {
       for (std::size_t i = 0; i < marks_.size(); ++i)
@@ -98,7 +104,7 @@ class EndlessBackend : public console::Backend {
  private:
   static Sample sample() { return {live_heap_bytes(), resident_kb(), open_descriptors()}; }
 
-  int dialogs_, done_ = 0, step_ = 0, fed_ = 0, menu_exit_ = 0;
+  int dialogs_, keys_left_, done_ = 0, step_ = 0, fed_ = 0, menu_exit_ = 0;
   std::vector<int> marks_;
 };
 
@@ -106,9 +112,11 @@ TEST(ManyDialogs, MemoryAndDescriptorsStayFlat) {
   // A hundred dialogs to settle, then a thousand more measured. The first sample
   // only warms up the measuring itself (stdio keeps what its first use allocates).
   EndlessBackend b(1100, {50, 100, 1100});
-  {
+  try {
     console::Session session(b);
     shell::run();
+  } catch (const OutOfKeys&) {
+    FAIL() << "the program did not end after " << b.done() << " dialogs and every key they take";
   }
   ASSERT_EQ(b.done(), 1100);
   const Sample& settled = b.samples[1];

@@ -26,6 +26,7 @@
 #include "tests/support/vt.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/support/xterm_caps.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -359,7 +360,13 @@ class Scribbler {
 
 enum class Interruption { None, Forget, Message };
 
+// Under the sanitizers, which look for memory faults rather than wrong screens,
+// a quarter of the seeds: each still plays every kind of step on every terminal.
+#ifdef VEMO_ASAN
+constexpr int kSeeds = 10, kSteps = 60;
+#else
 constexpr int kSeeds = 40, kSteps = 60;
+#endif
 
 void play(const Variant& variant, Interruption interruption, unsigned seed) {
   Scribbler scribbler(seed);

@@ -602,7 +602,12 @@ TEST(Terminal, AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt) {
   EXPECT_EQ(run.wait_exit(), 0);
   const auto bells = std::count(run.output().begin(), run.output().end(), '\a');
   EXPECT_GE(bells, 1) << "keys were dropped without a bell";
-  EXPECT_LE(bells, 20000 / 4096 + 2) << "a bell for each key, not each batch";
+  // A bell rings for each read that dropped keys, and how much a read gets is the
+  // machine's business (about 4 KB unloaded, far less when busy); a bell for each
+  // key would ring once for every key dropped. A tenth of that still allows reads
+  // of 10 keys, some 400 times smaller than an unloaded machine's.
+  const long dropped = 20000 + 1 - 4096;
+  EXPECT_LE(bells, dropped / 10) << "a bell for each key, not each batch";
 }
 
 // Keys poured in while the program waits on a silent pipe: the cost is linear,

@@ -7,15 +7,16 @@
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/chords_lib.sh"
 
-# TERM (empty: xterm's stock one), xterm's options, how the program ends.
-CASES=(
-  "xterm-256color||exit"
-  "||sigterm"
-  "xterm-256color|-xrm XTerm*metaSendsEscape:true -xrm XTerm*modifyOtherKeys:1|exit"
-  "|-xrm XTerm*metaSendsEscape:true -xrm XTerm*modifyOtherKeys:1|sigterm"
-)
-for case in "${CASES[@]}"; do
-  IFS='|' read -r tn options ending <<< "$case"
+# Each case starts one xterm; ctest runs each as a test of its own. Run by hand,
+# the script plays them all.
+# variants: default:exit default:sigterm resources:exit resources:sigterm
+resources="-xrm XTerm*metaSendsEscape:true -xrm XTerm*modifyOtherKeys:1"
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  # xterm's options, how the program ends; TERM (empty: xterm's stock one) with it.
+  options="" ending=${variant#*:}
+  [ "${variant%%:*}" = default ] || options=$resources
+  tn=""
+  [ "$ending" = sigterm ] || tn=xterm-256color
   what="xterm, TERM=${tn:-xterm}${options:+, resources $options}"
   XTERM_TN=$tn XTERM_OPTIONS=$options start_xterm 80x25
   if [ -n "$options" ]; then

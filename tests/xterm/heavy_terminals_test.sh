@@ -5,6 +5,7 @@
 # give the codes that table says. A terminal that is not installed is named and
 # left out.
 # variants: xfce4-terminal sakura gnome-terminal konsole alacritty
+# labels: heavy-terminals
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 source "$HERE/terminal_chords.sh"

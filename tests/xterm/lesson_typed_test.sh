@@ -20,13 +20,23 @@ type_lesson() {  # what
   pass "$1: the lesson's numbers typed"
 }
 
-for tn in xterm-256color ""; do
-  XTERM_TN=$tn start_xterm 80x25
-  type_lesson "xterm, TERM=${tn:-xterm}"
+# Each terminal a test of its own under ctest (xterm with xterm-256color and with
+# its stock TERM, and kitty); run by hand, the script plays all.
+# variants: xterm-256color stock kitty
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  case $variant in
+    kitty)
+      if command -v kitty >/dev/null; then
+        start_kitty 80x25
+        type_lesson kitty
+      else
+        echo "left out: kitty is not installed"
+      fi ;;
+    stock)
+      XTERM_TN="" start_xterm 80x25
+      type_lesson "xterm, TERM=xterm" ;;
+    *)
+      XTERM_TN=$variant start_xterm 80x25
+      type_lesson "xterm, TERM=$variant" ;;
+  esac
 done
-if command -v kitty >/dev/null; then
-  start_kitty 80x25
-  type_lesson kitty
-else
-  echo "left out: kitty is not installed"
-fi

@@ -19,6 +19,9 @@ BORDER=2
 export LC_ALL=C.UTF-8
 # Every terminal started here draws with the one pinned font.
 export FONTCONFIG_FILE=$HERE/../fonts/fonts.conf
+# Nor with the user's kitty settings, or the size kitty remembers of its last
+# window; and what kitty notes of this run stays out of the user's home.
+export KITTY_CONFIG_DIRECTORY=$WORK/kitty-config KITTY_CACHE_DIRECTORY=$WORK/kitty-cache
 unset XTERM_SHELL XTERM_LOCALE
 
 cleanup() {
