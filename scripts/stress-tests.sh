@@ -7,13 +7,13 @@
 # Uses the builds scripts/test.sh made; run that first.
 #   scripts/stress-tests.sh [--tests REGEX] [--repeat N] [--sanitize-repeat N]
 #                           [--first N] [--sanitize N] [--slowest N]
-# Defaults: the tests that failed under load before, 30 times each in each build
-# (--sanitize-repeat: in build-sanitize/); the first stage 5 times, the sanitizer
-# stage 2 times; the 8 slowest tests of each run.
+# Defaults: the tests that failed under load before or wait on time, 30 times
+# each in each build (--sanitize-repeat: in build-sanitize/); the first stage
+# 5 times, the sanitizer stage 2 times; the 8 slowest tests of each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tests='Terminal\.AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt|e2e\.escape_in_resize_storm|ManyDialogs\.|TerminfoFile\.ReadsTheKeysAsNcurses|xterm\.chords|xterm\.kitty_chords|xterm\.start_sizes'
+tests='Terminal\.AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt|e2e\.escape_in_resize_storm|ManyDialogs\.|EveryInstalledDescription|EveryCut|xterm\.chords|xterm\.kitty_chords|xterm\.start_sizes|e2e\.late_answers|e2e\.answers_left|e2e\.busy_keys'
 repeat=30 sanitize_repeat="" first=5 sanitize=2 slowest=8
 while [ $# -gt 0 ]; do
   case $1 in
