@@ -241,6 +241,19 @@ start_pane_fed() {
   start_pane_wrapped "exec \"\$VEMO_REAL\" < <(exec bash '$WORK/feed.sh')" "$@"
 }
 
+# Once the program has ended: nothing of its picture is left on the screen, neither
+# its texts nor its colours (every cell in the terminal's own).
+expect_screen_given_back() {
+  wait_still
+  local text escapes word
+  text=$(capture)
+  for word in Данные Выберите Vvedite █ ░; do
+    case "$text" in *"$word"*) fail "the program's text is left: $word" ;; esac
+  done
+  escapes=$(capture -e | grep -o $'\e\\[[0-9;]*m' | grep -v -x $'\e\\[0*m\\|\e\\[39m\\|\e\\[49m\\|\e\\[39;49m' | sort -u | tr '\e' E || true)
+  expect_eq "no cell in the program's colours" "" "$escapes"
+}
+
 # No process started for this test is left: the program, a feeder, a helper.
 expect_none_left() {
   local deadline=$((SECONDS + 5)) left

@@ -41,13 +41,6 @@ case "${VEMO_VARIANT:-exit}" in
     expect_eq "exit status (128 + SIGINT)" 130 "$(wait_exit)"
     ;;
 esac
-wait_still
-text=$(capture)
-for word in Данные Выберите Vvedite █ ░; do
-  case "$text" in *"$word"*) fail "the program's text is left: $word" ;; esac
-done
-# Every cell in the terminal's own colours: no colour or attribute escape left.
-escapes=$(capture -e | grep -o $'\e\\[[0-9;]*m' | grep -v -x $'\e\\[0*m\\|\e\\[39m\\|\e\\[49m\\|\e\\[39;49m' | sort -u | tr '\e' E || true)
-expect_eq "no cell in the program's colours" "" "$escapes"
+expect_screen_given_back
 tm kill-server >/dev/null 2>&1 || true
 pass "GNU screen after ${VEMO_VARIANT:-exit}"
