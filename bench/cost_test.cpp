@@ -208,4 +208,31 @@ TEST(TourScreens, ATourTheProgramDoesNotFollowIsReported) {
   EXPECT_NE(bench::tour_screens(tour).error, "");
 }
 
+// The pty answers each question for the device attributes once, wherever the
+// program's writes cut it, and nothing else it sends.
+TEST(Tour, DeviceAttributeQuestionsAreCountedOnceAcrossPieces) {
+  struct Case {
+    std::vector<std::string> pieces;
+    int questions;
+  } cases[] = {
+      {{"\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b[?u\x1b[c"}, 1},
+      {{"\x1b[0c", "text\x1b[c\x1b[c"}, 3},
+      {{"abc\x1b", "[", "c"}, 1},
+      {{"\x1b[0", "c"}, 1},
+      {{"\x1b[>c\x1b[1c\x1b[?1c\x1b[38;5;227m\x1b" "c\x1b[H"}, 0},
+      {{"\x1b\x1b[c"}, 1},
+      {{""}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    std::size_t from = 0;
+    int questions = 0;
+    for (const std::string& piece : c.pieces) {
+      output += piece;
+      questions += bench::device_attribute_questions(output, from);
+    }
+    EXPECT_EQ(questions, c.questions) << testing::PrintToString(c.pieces);
+  }
+}
+
 }  // namespace

@@ -62,10 +62,15 @@ struct Answer {
   bool timed_out = false;
 };
 
+bool send(int master, const std::string& bytes);
+
 // Reads until the output has been quiet for `quiet_ms` after its last byte, or
 // until the end when `to_end`. Gives up when nothing comes within `first_ms`.
+// Answers the device-attributes question at once, as a terminal does: a program
+// that waits for the answer before it ends must not wait in vain.
 Answer read_answer(int master, int quiet_ms, int first_ms, bool to_end) {
   Answer answer;
+  std::size_t asked_up_to = 0;
   const Clock::time_point start = Clock::now();
   char buffer[8192];
   for (;;) {
@@ -84,6 +89,8 @@ Answer read_answer(int master, int quiet_ms, int first_ms, bool to_end) {
     if (n > 0) {
       answer.bytes.append(buffer, static_cast<std::size_t>(n));
       answer.last_byte = Clock::now();
+      for (int q = device_attribute_questions(answer.bytes, asked_up_to); q > 0; --q)
+        send(master, kDeviceAttributes);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       continue;
     } else {

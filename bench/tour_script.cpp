@@ -131,4 +131,33 @@ std::vector<Step> full_tour() {
   return tour;
 }
 
+int device_attribute_questions(const std::string& output, std::size_t& from) {
+  int questions = 0;
+  while (from < output.size()) {
+    const std::size_t esc = output.find('\x1b', from);
+    if (esc == std::string::npos) {
+      from = output.size();
+      break;
+    }
+    // ESC [ then an optional 0, then c; any other byte ends it as something else.
+    std::size_t i = esc + 1;
+    if (i < output.size() && output[i] == '[') ++i;
+    else if (i < output.size()) {
+      from = i;
+      continue;
+    }
+    if (i < output.size() && output[i] == '0') ++i;
+    if (i >= output.size()) {
+      from = esc;  // cut short: wait for the rest
+      break;
+    }
+    if (output[i] == 'c') {
+      ++questions;
+      ++i;
+    }
+    from = i;
+  }
+  return questions;
+}
+
 }  // namespace bench

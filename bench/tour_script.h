@@ -37,4 +37,12 @@ std::vector<Step> menu_walk(int keys);
 // and the way to the exit item.
 std::vector<Step> cipher_tour(int p, int q, int keys);
 
+// What a terminal says it is when asked for its primary device attributes: a
+// VT220-class terminal with ANSI colour, as xterm answers.
+inline constexpr const char* kDeviceAttributes = "\x1b[?62;22c";
+// Counts the questions for the primary device attributes (CSI c, CSI 0 c) in
+// `output` from `from` on, each answered once though it came in pieces: `from`
+// is moved past what is settled, and a question cut short stays to be read again.
+int device_attribute_questions(const std::string& output, std::size_t& from);
+
 }  // namespace bench

@@ -77,8 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VEMOLARINTA_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps names the runtime libraries the binary really links.
+# dpkg-shlibdeps names the runtime libraries the binary really links. zlib it
+# cannot see: the program opens it only when it reads a console font. The bound
+# is the one zlib1g's shlibs file gives.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zlib1g (>= 1:1.2.3.3.dfsg-1)")
 # On a virtual console whose font has no Cyrillic the program loads one of its fonts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-setup-linux)
 

@@ -1,6 +1,7 @@
 #include "console/terminal/capabilities.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace console {
 
@@ -11,7 +12,7 @@ namespace {
 using enum Kind;
 
 struct Name {
-  const char* name;
+  std::string_view name;  // its length known, so most names differ without a look at their bytes
   Kind kind;
   int index;
 };
@@ -69,8 +70,11 @@ using standard_names::Kind;
 
 const terminfo_file::Extended* first_named(const terminfo_file::Description& d,
                                            const std::vector<terminfo_file::Extended>& list, std::string_view name) {
-  for (const auto& e : list)
-    if (d.name_of(e) == name) return &e;
+  // Compared in place: measuring each name first cost more than the rest of the search.
+  for (const auto& e : list) {
+    const char* candidate = d.string_at(e.name);
+    if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0') return &e;
+  }
   return nullptr;
 }
 

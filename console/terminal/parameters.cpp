@@ -1,6 +1,7 @@
 #include "console/terminal/parameters.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace console {
@@ -176,6 +177,12 @@ std::size_t skip_branch(std::string_view s, std::size_t i, bool to_else) {
 }
 
 void append_number(std::string& out, const std::string& spec, char conversion, int value) {
+  if (spec.size() == 1 && conversion == 'd') {  // a bare %d, what nearly every string has
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+    return;
+  }
   const std::string format = spec + conversion;
   const int n = std::snprintf(nullptr, 0, format.c_str(), value);
   if (n <= 0) return;

@@ -1,5 +1,6 @@
 #include "console/terminal/vt_font.h"
 
+#include <dlfcn.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
 #include <pthread.h>
@@ -127,19 +128,48 @@ std::optional<Font> parse_psf(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+// zlib is loaded only when a font is read: nothing else needs it, and loading a
+// library at every start costs more than the rest of the start-up's own work.
+struct Zlib {
+  decltype(&::gzopen) open = nullptr;
+  decltype(&::gzread) read = nullptr;
+  decltype(&::gzclose) close = nullptr;
+};
+
+const Zlib* zlib() {
+  static const Zlib* const loaded = []() -> const Zlib* {
+    void* library = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static Zlib z;
+    z.open = reinterpret_cast<decltype(&::gzopen)>(::dlsym(library, "gzopen"));
+    z.read = reinterpret_cast<decltype(&::gzread)>(::dlsym(library, "gzread"));
+    z.close = reinterpret_cast<decltype(&::gzclose)>(::dlsym(library, "gzclose"));
+    if (z.open && z.read && z.close) return &z;
+    ::dlclose(library);
+    return nullptr;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 std::optional<Font> read_font_file(const std::string& path) {
+  const Zlib* z = zlib();
+  if (!z) return std::nullopt;
   // gzread reads a file that is not compressed as it is.
-  gzFile file = ::gzopen(path.c_str(), "rb");
+  gzFile file = z->open(path.c_str(), "rb");
   if (!file) return std::nullopt;
   std::string bytes;
   char chunk[16384];
   int got;
   // No console font comes near this; a bigger file is no font.
   constexpr std::size_t kMostBytes = 1 << 20;
-  while ((got = ::gzread(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMostBytes)
+  while ((got = z->read(file, chunk, sizeof chunk)) > 0 && bytes.size() <= kMostBytes)
     bytes.append(chunk, static_cast<std::size_t>(got));
   const bool failed = got < 0 || bytes.size() > kMostBytes;
-  ::gzclose(file);
+  z->close(file);
   if (failed) return std::nullopt;
   return parse_psf(bytes);
 }

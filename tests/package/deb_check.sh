@@ -128,6 +128,11 @@ done
 # The program reads the terminal descriptions itself.
 [[ $needed != *libtinfo* && $needed != *libncurses* ]] || fail "the packaged program links ncurses' libraries: $needed"
 [[ -z ${bound[libtinfo6]:-} ]] || fail "Depends names libtinfo6, which the program does not need"
+# zlib is opened only when a console font is read: not linked, so not loaded at
+# every start, yet named in Depends, which dpkg-shlibdeps cannot see to.
+[[ $needed != *libz.so* ]] || fail "the packaged program links zlib, which it should open only to read a font"
+[[ $(strings "$binary") == *libz.so.1* ]] || fail "the packaged program does not open libz.so.1 by that name"
+[[ ${bound[zlib1g]:-} == "zlib1g (>= "*")" ]] || fail "Depends does not name zlib1g with a version bound: '$depends'"
 # The C++ runtime is linked in, unless the build was asked for the shared one.
 runtime=$(sed -n 's/^VEMOLARINTA_STATIC_RUNTIME:BOOL=//p' "$build/CMakeCache.txt")
 cxx_runtime=$(grep -E '^(libstdc\+\+|libgcc_s|libm)\.so' <<< "$needed" || true)

@@ -65,6 +65,11 @@ for binary in "$program" "$probe" "$(command -v setfont)" "$(command -v loadkeys
     cp -L "$lib" "$root$lib"
   done
 done
+# zlib, which the program opens only to read a font, so ldd does not name it.
+zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ {print $NF; exit}')
+[ -n "$zlib" ] || skip "zlib (libz.so.1) is not installed"
+mkdir -p "$root$(dirname "$zlib")"
+cp -L "$zlib" "$root$zlib"
 # The C library's UTF-8 locale, which the program speaks in the C locale.
 mkdir -p "$root/usr/lib/locale"
 cp -r /usr/lib/locale/C.utf8 "$root/usr/lib/locale/"
