@@ -21,7 +21,9 @@ fonts=/usr/share/consolefonts keymaps=/usr/share/keymaps
 
 # The kernel: the version the metapackage names today.
 if ! compgen -G "$out/linux-image-*.deb" >/dev/null; then
-  kernel_name() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -1; }
+  # Each reader here reads to the end: one that stops early kills the writer with
+  # SIGPIPE, which pipefail turns into a failure.
+  kernel_name() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | sed -n 1p; }
   image=$(kernel_name)
   # A machine whose package lists were cleaned knows no kernel until they are read again.
   if [ -z "$image" ] && [ "$(id -u)" = 0 ]; then
@@ -66,7 +68,7 @@ for binary in "$program" "$probe" "$(command -v setfont)" "$(command -v loadkeys
   done
 done
 # zlib, which the program opens only to read a font, so ldd does not name it.
-zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ {print $NF; exit}')
+zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ && !found++ {print $NF}')
 [ -n "$zlib" ] || skip "zlib (libz.so.1) is not installed"
 mkdir -p "$root$(dirname "$zlib")"
 cp -L "$zlib" "$root$zlib"
