@@ -71,6 +71,8 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
     urxvt) program=urxvt BORDER=2
            options=(-geometry "$geometry+0+0" -b "$BORDER" +sb -fn "xft:$font:size=10:antialias=false" -e) ;;
     st) program=st BORDER=2 options=(-g "$geometry+0+0" -f "$font:size=10:antialias=false" -e) ;;
+    # PuTTY over ssh to the test's own sshd; the command is the login's.
+    putty) program=putty BORDER=1 ;;
     kitty) program=kitty BORDER=0
            options=(--config NONE -o "font_family=$font" -o font_size=10 -o allow_remote_control=yes
                     --listen-on "unix:$WORK/kitty.sock" -o remember_window_size=no
@@ -90,6 +92,7 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
   esac
   command -v "$program" >/dev/null || skip "$kind is not installed"
   [ -n "$DISPLAY_PID" ] || start_display
+  [ "$kind" != putty ] || start_sshd
   case $kind in alacritty|sakura|xfce4-terminal|konsole|gnome-terminal) start_session_bus ;; esac
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
@@ -103,13 +106,27 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
     printf '#!/bin/sh\nexec script -q -f -e -O %s -c "%s"\n' "$WORK/out.log" "$INNER" > "$prog"
     chmod +x "$prog"
   fi
-  local command=("${BOOT[@]}" "$@")
+  local command=("${BOOT[@]}" "$@") home=()
   # sakura takes its command as one string.
   [ "$kind" != sakura ] || command=("$(printf '%q ' "${command[@]}")")
+  if [ "$kind" = putty ]; then
+    command -v puttygen >/dev/null || skip "puttygen is not installed (Debian package: putty-tools)"
+    # What PuTTY and puttygen keep (a random seed, GTK's caches) goes to a home in the work folder.
+    mkdir -p "$WORK/home"
+    home=(HOME="$WORK/home" PUTTYDIR="$WORK/home/.putty")
+    env "${home[@]}" puttygen "$WORK/ssh/user_key" -O private -o "$WORK/ssh/user_key.ppk"
+    printf 'env PROG=%q QUERIES=%q AFTER_PROGRAM=%q %s\n' "$prog" "$XTERM_QUERIES" "${AFTER_PROGRAM:-}" \
+      "$(printf '%q ' "${command[@]}")" > "$WORK/ssh/command"
+    options=(-ssh -t -P "$SSH_PORT" -i "$WORK/ssh/user_key.ppk" -m "$WORK/ssh/command"
+             -hostkey "$(ssh-keygen -l -E sha256 -f "$WORK/ssh/host_key.pub" | cut -d' ' -f2)"
+             -geometry "$geometry+0+0" -fn "client:$font 10" root@127.0.0.1)
+    command=()
+  fi
   env PROG="$prog" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
-    "$program" "${options[@]}" "${command[@]}" > "$WORK/$kind.err" 2>&1 &
+    "${home[@]}" "$program" "${options[@]}" "${command[@]}" > "$WORK/$kind.err" 2>&1 &
   started "$kind"
-  # VTE sets no WINDOWID; with no window manager, the one window shown is the terminal's.
+  # VTE sets no WINDOWID, nor does a login over ssh; with no window manager, the
+  # one window shown is the terminal's.
   [ -n "$WID" ] || WID=$(POLL_SECONDS=20 poll "$kind shows a window" xdotool search --onlyvisible --name . |
                          tail -n1)
   [ -n "$WID" ] || fail "$kind shows no window"
@@ -137,9 +154,9 @@ screen_text() {  # [attributes]
 
 # Starts a stock xterm at COLSxROWS whose program runs inside a multiplexer or
 # mosh: tmux with its defaults, tmux with extended-keys on, GNU screen as the
-# manual page sets it up, or mosh on the loopback. $WORK/pid and $WORK/tty are
+# manual page sets it up, ssh -t or mosh on the loopback. $WORK/pid and $WORK/tty are
 # the program's own, inside.
-start_through() {  # tmux|tmux-extended|screen|mosh COLSxROWS
+start_through() {  # tmux|tmux-extended|screen|ssh|mosh COLSxROWS
   local kind=$1 geometry=$2 prog=$WORK/through.sh
   write_inner_script
   case $kind in
@@ -152,6 +169,9 @@ start_through() {  # tmux|tmux-extended|screen|mosh COLSxROWS
       command -v screen >/dev/null || skip "GNU screen is not installed"
       printf 'altscreen on\nterm screen-256color\nstartup_message off\ndeflogin off\n' > "$WORK/screenrc"
       printf '#!/bin/sh\nexec screen -q -c %s %s\n' "$WORK/screenrc" "$INNER" > "$prog" ;;
+    ssh)
+      start_sshd
+      printf '#!/bin/sh\nexec ssh -t %s root@127.0.0.1 %q\n' "$(printf '%q ' "${SSH_OPTIONS[@]}")" "$INNER" > "$prog" ;;
     mosh)
       command -v mosh-server >/dev/null || skip "mosh is not installed"
       cat > "$prog" <<MOSH
@@ -167,4 +187,59 @@ MOSH
   cp "$WORK/tty" "$WORK/outer.tty"
   inner_started "through $kind"
   KIND=through
+}
+
+# An sshd of the test's own on the loopback, as root, with throwaway keys in
+# the work folder: key login only, nothing read from or written to a home.
+# Sets SSH_PORT, and SSH_OPTIONS for ssh to reach it.
+SSHD_PID=""
+start_sshd() {
+  [ -z "$SSHD_PID" ] || return 0
+  command -v /usr/sbin/sshd >/dev/null || skip "sshd is not installed (Debian package: openssh-server)"
+  command -v ssh-keygen >/dev/null || skip "ssh-keygen is not installed (Debian package: openssh-client)"
+  local dir=$WORK/ssh port _
+  mkdir -p "$dir" && chmod 700 "$dir"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/user_key"
+  cp "$dir/user_key.pub" "$dir/authorized_keys"
+  # sshd will not start without its empty privilege-separation folder.
+  mkdir -p /run/sshd
+  for _ in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 20000))
+    cat > "$dir/sshd_config" <<CONFIG
+ListenAddress 127.0.0.1
+Port $port
+HostKey $dir/host_key
+PidFile $dir/sshd.pid
+AuthorizedKeysFile $dir/authorized_keys
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PrintMotd no
+PrintLastLog no
+LogLevel ERROR
+CONFIG
+    rm -f "$dir/sshd.pid"
+    /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2> "$dir/sshd.err" &
+    SSHD_PID=$!
+    # It notes its pid once it listens, or ends when the port is taken.
+    POLL_SECONDS=20 poll "sshd listens or ends" sshd_settled
+    [ -s "$dir/sshd.pid" ] && break
+    wait "$SSHD_PID" 2>/dev/null || true
+    SSHD_PID=""
+  done
+  [ -n "$SSHD_PID" ] || fail "sshd found no free port: $(cat "$dir/sshd.err")"
+  SSH_PORT=$port
+  printf '[127.0.0.1]:%s %s\n' "$port" "$(cut -d' ' -f1,2 "$dir/host_key.pub")" > "$dir/known_hosts"
+  SSH_OPTIONS=(-F /dev/null -p "$port" -i "$dir/user_key" -o IdentitiesOnly=yes -o BatchMode=yes
+               -o StrictHostKeyChecking=yes -o "UserKnownHostsFile=$dir/known_hosts"
+               -o GlobalKnownHostsFile=/dev/null -o LogLevel=ERROR)
+}
+sshd_settled() { [ -s "$WORK/ssh/sshd.pid" ] || ! kill -0 "$SSHD_PID" 2>/dev/null; }
+eval "ssh_$(declare -f cleanup)"
+cleanup() {
+  [ -z "$SSHD_PID" ] || kill "$SSHD_PID" 2>/dev/null || true
+  ssh_cleanup
 }
