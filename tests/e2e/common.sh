@@ -19,6 +19,17 @@ wait_file() {  # path [what to say when it does not come]
 }
 
 program_pid() { cat "$WORK/pid"; }
+# Whether the program still runs: its pid alone is not enough, since a busy suite
+# goes round all pids in seconds and another process may have its pid already; the
+# start time noted beside the pid (pid.stat) tells them apart.
+program_alive() {
+  local pid now then
+  pid=$(program_pid) || return 1
+  now=$(awk '{ print $22 }' "/proc/$pid/stat" 2>/dev/null) || return 1
+  [ -f "$WORK/pid.stat" ] || { [ -n "$now" ]; return; }
+  then=$(awk '{ print $22 }' "$WORK/pid.stat")
+  [ -n "$now" ] && [ "$now" = "$then" ]
+}
 
 # Waits until the program's exit status is noted, and prints it.
 wait_exit() {

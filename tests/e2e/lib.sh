@@ -52,9 +52,9 @@ trap : INT QUIT
 printf "marker-before-start\n"
 stty -g > stty.before
 if [ -n "${REDIRECT:-}" ]; then
-  env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" < /dev/null > stdout 2> stderr
+  env "$@" sh -c 'echo $$ > pid; read -r s < /proc/$$/stat; echo "$s" > pid.stat; exec "$0"' "$PROG" < /dev/null > stdout 2> stderr
 else
-  env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+  env "$@" sh -c 'echo $$ > pid; read -r s < /proc/$$/stat; echo "$s" > pid.stat; exec "$0"' "$PROG" 2> stderr
 fi
 status=$?
 # Stopped by SIGSTOP, SIGTSTP, SIGTTIN or SIGTTOU.
@@ -207,7 +207,7 @@ expect_terminal_given_back() {
   expect_eq "cursor visible" 1 "$(pane_flag cursor_flag)"
   expect_eq "alternate screen left" 0 "$(pane_flag alternate_on)"
   expect_eq "the user's screen back" "marker-before-start" "$(row 1)"
-  if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
+  if program_alive; then fail "the program is still running"; fi
 }
 
 # Polls until a pane format variable reads as given; bounded: 10 s.
@@ -263,7 +263,7 @@ expect_none_left() {
     [ "$SECONDS" -lt "$deadline" ] || fail "left running: $(ps -o pid=,stat=,args= -p "${left//$'\n'/,}")"
     sleep 0.02
   done
-  if kill -0 "$(program_pid)" 2>/dev/null; then fail "the program is still running"; fi
+  if program_alive; then fail "the program is still running"; fi
 }
 
 # The peak resident memory of a running process, in kB.

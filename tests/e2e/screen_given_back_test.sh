@@ -15,7 +15,7 @@ cat > "$WORK/inner.sh" <<'SCRIPT'
 cd "$1"
 # A shell whose child dies by SIGINT would end itself too, as after Ctrl-C.
 trap : INT QUIT
-sh -c 'echo $$ > pid; exec "$0"' "$2"
+sh -c 'echo $$ > pid; read -r s < /proc/$$/stat; echo "$s" > pid.stat; exec "$0"' "$2"
 echo "$?" > status.part; mv status.part status
 exec sleep 600
 SCRIPT

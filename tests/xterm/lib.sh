@@ -107,7 +107,7 @@ ask_modes() {
 tty > tty.part; mv tty.part tty
 ask_modes modes.before
 printf 'marker-before-start\n'
-env "$@" sh -c 'echo $$ > pid; exec "$0"' "$PROG" 2> stderr
+env "$@" sh -c 'echo $$ > pid; read -r s < /proc/$$/stat; echo "$s" > pid.stat; exec "$0"' "$PROG" 2> stderr
 echo $? > status.part
 [ -z "$AFTER_PROGRAM" ] || sh -c "$AFTER_PROGRAM"
 ask_modes modes.after
@@ -121,7 +121,7 @@ start_xterm() {  # COLSxROWS [NAME=value...]
   shift
   [ -n "$DISPLAY_PID" ] || start_display
   stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,xterm.log}
+  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,xterm.log}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=xterm
   write_run_script
   local options=(-geometry "$geometry+0+0" -b "$BORDER" -fa 'DejaVu Sans Mono:antialias=false' -fs 10
@@ -147,7 +147,7 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   command -v kitty >/dev/null || skip "kitty is not installed (Debian package: kitty)"
   [ -n "$DISPLAY_PID" ] || start_display
   stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
+  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
   # Its remote control wants the version of the kitty it talks to.
   KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
@@ -203,7 +203,7 @@ tty_size_is() { [ "$(stty -F "$(cat "$WORK/tty")" size)" = "$1" ]; }
 
 # The run script notes the status once the modes after the program are asked, so
 # wait_exit (common.sh) returns with both.
-program_running() { kill -0 "$(program_pid)" 2>/dev/null; }
+program_running() { program_alive; }
 
 
 # Bytes waiting in the tty for the program to read (FIONREAD).

@@ -95,7 +95,7 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
   [ "$kind" != putty ] || start_sshd
   case $kind in alacritty|sakura|xfce4-terminal|konsole|gnome-terminal) start_session_bus ;; esac
   stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,status,modes.before,modes.after,kitty.sock}
+  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=$kind
   [ "$kind" != kitty ] || KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
   write_run_script
