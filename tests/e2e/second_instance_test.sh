@@ -3,6 +3,7 @@
 # holds, running or stopped, says so and ends with status 1, the modes untouched;
 # the first runs on and leaves the user's modes. On two terminals both run.
 source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/two_instances.sh"
 
 # The first instance runs in the job's group, as `vemolarinta &` from a script
 # starts it; the second starts once $WORK/go2 appears, and its status and
@@ -19,20 +20,6 @@ wait \$first" xterm-256color
   wait_still '< Enter >'
 }
 
-second_says() {  # what the message must match
-  : > "$WORK/go2"
-  wait_file "$WORK/second.status"
-  expect_eq "the second's status" 1 "$(cat "$WORK/second.status")"
-  grep -Eq "^vemolarinta: $1\$" "$WORK/second.err" || fail "the second said: [$(cat "$WORK/second.err")]"
-  expect_eq "modes left by the second" "$(cat "$WORK/stty.second.before")" "$(cat "$WORK/stty.second.after")"
-}
-
-exit_first() {
-  keys Left Enter
-  expect_eq "exit status" 0 "$(wait_exit)"
-  expect_given_back
-  expect_eq "nothing on the first's stderr" "" "$(cat "$WORK/first.err")"
-}
 
 start_two
 first=$(cat "$WORK/first.pid")
@@ -43,7 +30,7 @@ keys Right
 wait_still '   Запуск   '
 keys Left
 wait_still
-exit_first
+exit_first_instance
 pass "a second instance while the first runs"
 
 start_two
@@ -54,7 +41,7 @@ expect_eq "modes while the first is stopped" "$(cat "$WORK/stty.before")" "$(stt
 second_says "the terminal is in use by vemolarinta, process $first, which is stopped; bring it back with fg \\(or kill -CONT $first\\)"
 kill -CONT "$first"
 wait_still '< Enter >'
-exit_first
+exit_first_instance
 pass "a second instance while the first is stopped"
 
 # Two terminals: a tmux server of its own gives the second a pty of its own.

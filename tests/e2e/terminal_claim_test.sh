@@ -11,6 +11,7 @@
 #   unclaimed  two instances of nobody that are lent no descriptor of root's terminal
 # variants: files:missing files:readonly files:login users:root-first users:nobody-first unclaimed
 source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/two_instances.sh"
 
 NOBODY=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
@@ -51,19 +52,8 @@ SCRIPT
   wait_text_within 30 '< Enter >'
 }
 
-second_says() {  # what the message must match
-  : > "$WORK/go2"
-  wait_file "$WORK/second.status"
-  expect_eq "the second's status" 1 "$(cat "$WORK/second.status")"
-  grep -Eq "^vemolarinta: $1\$" "$WORK/second.err" || fail "the second said: [$(cat "$WORK/second.err")]"
-  expect_eq "modes left by the second" "$(cat "$WORK/stty.second.before")" "$(cat "$WORK/stty.second.after")"
-}
-
 exit_first() {
-  keys Left Enter
-  expect_eq "exit status" 0 "$(wait_exit)"
-  expect_given_back
-  expect_eq "nothing on the first's stderr" "" "$(cat "$WORK/first.err")"
+  exit_first_instance
   wait_file "$WORK/files.after"
   # Without a namespace of its own, others' files come and go meanwhile.
   [ -z "$namespace" ] ||
