@@ -46,8 +46,12 @@ long ms_since(Clock::time_point t) {
   login_tty(slave);
   const pid_t job = fork();
   if (job == 0) {
+    // As a shell's job does: a group not yet in the foreground that takes the
+    // terminal is sent SIGTTOU, which would stop it before the program starts.
+    signal(SIGTTOU, SIG_IGN);
     setpgid(0, 0);
     tcsetpgrp(0, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
     setenv("TERM", "xterm-256color", 1);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
