@@ -6,14 +6,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 type_lesson() {  # what
   open_dialog
-  type_text 11
-  keys Return
-  wait_text 'Vvedite vtoroe chislo:'
-  type_text 13
-  keys Return
-  wait_text 'n=143, d=7, e=103'
-  keys space
-  wait_text 'Vvodite vash text dla shifrovaniya:'
+  to_encryption_143
   type_text aABa
   wait_text '124 65 66 124 '
   expect_eq "$1: the numbers' row" "                     124 65 66 124" "$(row 11 | sed 's/ *$//')"

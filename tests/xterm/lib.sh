@@ -362,3 +362,15 @@ contrast() {
 }
 # True when the first number is at least the second.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+
+# From the first prompt: 11 and 13, the key line, a key; ends at the encryption prompt.
+to_encryption_143() {
+  type_text 11
+  keys Return
+  wait_text 'Vvedite vtoroe chislo:'
+  type_text 13
+  keys Return
+  wait_text 'n=143, d=7, e=103'
+  keys space
+  wait_text 'Vvodite vash text dla shifrovaniya:'
+}

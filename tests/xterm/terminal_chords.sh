@@ -20,18 +20,6 @@ numbers() { screen_text | sed -n '11,15p' | cut -c20-58 | tr -d '\n' | tr -s ' '
 ends_shown() { numbers | grep -cx "$END" || true; }
 ends_are() { [ "$(ends_shown)" = "$1" ]; }
 
-# From the first prompt: 11 and 13, the key line, a key; ends at the encryption prompt.
-to_encryption_143() {
-  type_text 11
-  keys Return
-  wait_text 'Vvedite vtoroe chislo:'
-  type_text 13
-  keys Return
-  wait_text 'n=143, d=7, e=103'
-  keys space
-  wait_text 'Vvodite vash text dla shifrovaniya:'
-}
-
 # Types every chord in the terminal started last and checks what it gives: the
 # PC's codes unless "chord=codes" in the arguments says otherwise (codes apart by
 # commas; "chord=" for a chord that gives nothing; "chord=-" for one the terminal
