@@ -46,7 +46,9 @@ def accelerators():
 
 
 class Machine:
-    def __init__(self, kernel, initramfs, log):
+    def __init__(self, kernel, initramfs, log, saved=None):
+        """Boots the kernel, or, with `saved`, goes on from the machine saved there
+        (the same kernel and initramfs, which the saved memory holds)."""
         # A socket's path must be short (108 bytes), wherever the build tree is.
         self.folder = tempfile.mkdtemp(prefix="vemolarinta-vt-")
         self.log = log
@@ -62,12 +64,50 @@ class Machine:
             "-serial", "chardev:serial",
             "-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
         ]
-        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        saved_file = open(saved, "rb") if saved else None
+        if saved_file:
+            command += ["-incoming", "fd:%d" % saved_file.fileno()]
+        pass_fds = (saved_file.fileno(),) if saved_file else ()
+        self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=pass_fds)
+        if saved_file:
+            saved_file.close()
         self.serial = self._connect(self.serial_path)
         self.monitor = self._connect(self.monitor_path)
         self.serial_buffer = b""
         self.monitor_buffer = b""
         self._read_monitor_prompt(30)
+        if saved:
+            # Reading a saved machine takes well under a second; the budget is many times that.
+            # It was saved stopped, and so it comes: then it is let go on.
+            deadline = time.monotonic() + 60
+            while "VM status: paused\r\n" not in self.monitor_command("info status"):
+                if time.monotonic() > deadline:
+                    raise Failure("the saved machine %s was not read within 60 s" % saved)
+                time.sleep(0.02)
+            self.monitor_command("cont")
+
+    def save(self, path):
+        """Stops the machine and saves it in `path`, whole or not at all."""
+        self.monitor_command("stop")
+        # QEMU writes the file itself, through a descriptor passed on the monitor's socket.
+        with open(path + ".new", "wb") as saved:
+            socket.send_fds(self.monitor, [b"getfd saved\n"], [saved.fileno()])
+            answer = self._read_monitor_prompt(30).decode(errors="replace")
+        answer += self.monitor_command("migrate fd:saved")
+        if "rror" in answer or "escriptor" in answer:
+            raise Failure("the machine cannot be saved: %s" % answer)
+        # About a hundred megabytes: a second; the budget is many times that.
+        deadline = time.monotonic() + 60
+        while True:
+            answer = self.monitor_command("info migrate")
+            if "Migration status: completed" in answer:
+                break
+            if "Migration status: failed" in answer or "Migration status: cancelled" in answer:
+                raise Failure("the machine cannot be saved: %s" % answer)
+            if time.monotonic() > deadline:
+                raise Failure("the machine was not saved within 60 s: %s" % answer)
+            time.sleep(0.02)
+        os.replace(path + ".new", path)
 
     def _connect(self, path, budget=30):
         deadline = time.monotonic() + budget
@@ -142,29 +182,40 @@ class Machine:
     def key(self, name):
         self.monitor_command("sendkey " + name)
 
+    def _console_text(self, arguments):
+        """The rows of console_text's answer, and its checksum and what follows the rows."""
+        output, _ = self.run("console_text " + arguments)
+        header, *lines = output.split("\n")
+        count, columns, checksum = (int(field) for field in header.split())
+        if len(lines) < count:
+            raise Failure("console_text %s: %d rows, not %d" % (arguments, len(lines), count))
+        rows = [decode_row(line) for line in lines[:count]]
+        if any(len(row) != columns for row in rows):
+            raise Failure("console_text %s: rows not of %d cells: %r" % (arguments, columns, lines[:count]))
+        return rows, checksum, lines[count:]
+
     def screen(self, console=1):
-        """The console's text, as rows."""
-        text, _ = self.run("od -An -v -tx1 /dev/vcsu%d | tr -d ' \\n'; echo" % console)
-        raw = bytes.fromhex(text.strip())
-        chars = [chr(c) for (c,) in struct.iter_unpack("<I", raw)]
-        return ["".join(chars[r * 80:(r + 1) * 80]) for r in range(len(chars) // 80)]
+        """The console's text (the Unicode of each cell, as vcsu has it), as rows."""
+        return self._console_text("%d" % console)[0]
 
     def attributes(self, console=1):
         """The console's cells' attributes (the VGA's: background high, foreground low), as rows."""
-        text, _ = self.run("od -An -v -tx1 /dev/vcsa%d | tr -d ' \\n'; echo" % console)
-        cells = bytes.fromhex(text.strip())[4:]
-        attrs = cells[1::2]
-        return [attrs[r * 80:(r + 1) * 80] for r in range(len(attrs) // 80)]
+        rows, _, rest = self._console_text("%d -a" % console)
+        attrs = bytes.fromhex(rest[0])
+        return [attrs[r * len(rows[0]):(r + 1) * len(rows[0])] for r in range(len(rows))]
 
     def wait_screen(self, what, predicate, budget=60, console=1):
+        """Reads the console until `predicate` holds of its rows. Between reads the
+        machine waits for the console to change (at most a second, to look again),
+        so a change is seen at once and an unchanged screen costs no reads."""
         deadline = time.monotonic() + budget
+        rows, checksum, _ = self._console_text("%d" % console)
         while True:
-            rows = self.screen(console)
             if predicate(rows):
                 return rows
             if time.monotonic() > deadline:
                 raise Failure("%s: not within %d s; the screen:\n%s" % (what, budget, "\n".join(rows)))
-            time.sleep(0.05)
+            rows, checksum, _ = self._console_text("%d -w 1000 %d" % (console, checksum))
 
     def wait_for(self, what, command, expected, budget=60):
         """Runs `command` until its output is `expected`."""
@@ -201,6 +252,12 @@ class Machine:
             self.qemu.kill()
         self.qemu.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def decode_row(line):
+    """A row as console_text writes it: printable ASCII as itself, other characters
+    and runs as "\\HEX;" or "\\HEX*COUNT;"."""
+    return re.sub(r"\\([0-9a-f]+)(?:\*(\d+))?;", lambda m: chr(int(m.group(1), 16)) * int(m.group(2) or 1), line)
 
 
 def cell_matches(picture, row, column, glyph_rows):

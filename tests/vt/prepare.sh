@@ -2,12 +2,12 @@
 # Makes the test machine in $1 (a folder of the build tree): the distribution's
 # kernel, taken out of its package without installing it (that would run its
 # boot hooks), and an initramfs with busybox, kbd's tools, console-setup's fonts
-# and keymap, the program $2 with the libraries it links, the packaged keymap $3
-# and the console probe $4. The kernel's package is kept, and the initramfs is
-# made again only when one of its parts is newer.
+# and keymap, the program $2 with the libraries it links, the packaged keymap $3,
+# the console probe $4 and the console reader $5. The kernel's package is kept,
+# and the initramfs is made again only when one of its parts is newer.
 # Exit status 77: something the machine needs cannot be had here.
 set -euo pipefail
-out=$1 program=$2 keymap=$3 probe=$4
+out=$1 program=$2 keymap=$3 probe=$4 reader=$5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 skip() { echo "SKIP: $*" >&2; exit 77; }
@@ -42,7 +42,7 @@ if [ ! -e "$out/vmlinuz" ] || [ "$deb" -nt "$out/vmlinuz" ]; then
 fi
 
 initramfs=$out/initramfs.gz
-parts=("$program" "$keymap" "$probe" "$here/init.sh" "$here/tty1.sh" "$0")
+parts=("$program" "$keymap" "$probe" "$reader" "$here/init.sh" "$here/tty1.sh" "$0")
 fresh=1
 [ -e "$initramfs" ] || fresh=0
 for part in "${parts[@]}"; do [ "$part" -nt "$initramfs" ] && fresh=0; done
@@ -57,11 +57,13 @@ cp "$here/init.sh" "$root/init"
 cp "$here/tty1.sh" "$root/bin/tty1.sh"
 cp "$program" "$root/usr/bin/vemolarinta"
 cp "$probe" "$root/usr/bin/font_state"
+cp "$reader" "$root/usr/bin/console_text"
 cp "$keymap" "$root/usr/share/keymaps/vemolarinta.map"
 cp "$(command -v setfont)" "$(command -v loadkeys)" "$root/usr/bin/"
 chmod +x "$root/init" "$root/bin/tty1.sh"
-# Each dynamic program's libraries, where the loader looks for them.
-for binary in "$program" "$probe" "$(command -v setfont)" "$(command -v loadkeys)"; do
+# Each dynamic program's libraries, where the loader looks for them (the probe
+# and the reader are static).
+for binary in "$program" "$(command -v setfont)" "$(command -v loadkeys)"; do
   for lib in $(ldd "$binary" | grep -o '/[^ ]*'); do
     mkdir -p "$root$(dirname "$lib")"
     cp -L "$lib" "$root$lib"

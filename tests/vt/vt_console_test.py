@@ -10,7 +10,12 @@ puts them back; without a fitting font the program runs and names the package at
 its end; a second instance on the console says so; with console-setup's keymap
 and the packaged one loaded, the PC's chords give the PC's codes.
 
-Usage: vt_console_test.py CACHE PROGRAM KEYMAP PROBE SOURCE
+The machine is booted once ("boot") and saved in CACHE; each other group of checks
+goes on from that saved machine in a QEMU of its own, so the groups run side by
+side and none sees what another did.
+
+Usage: vt_console_test.py GROUP CACHE PROGRAM KEYMAP PROBE READER SOURCE
+GROUP: boot, or one of the groups below.
 Exit status 77 where the machine cannot be made or run here."""
 
 import os
@@ -77,7 +82,9 @@ class Run:
         for key in ("right", "right", "right", "ret"):
             self.m.key(key)
 
-    def fonts(self):
+    def vga_font(self):
+        """Under the VGA ROM's font: the glyphs and colours, another console, a
+        stop by the user and by SIGSTOP, and Exit."""
         m = self.m
         user = self.state()
         self.start()
@@ -92,9 +99,7 @@ class Run:
             if got != want:
                 raise Failure("the menu bar's colours: %s" % bar[:42].hex())
         self.ok("the menu bar in the VGA's colours")
-        program = self.state()
-        if program.split(" map ")[0] == user.split(" map ")[0] or "switching process" not in program:
-            raise Failure("the program's font is not loaded: %s, the user's %s" % (program, user))
+        program = self.program_state(user)
 
         m.run("chvt 2")
         user_font = user.split(" map ")[0]
@@ -131,20 +136,32 @@ class Run:
             raise Failure("after SIGSTOP, a continue and Exit: %s, not %s" % (self.state(), user))
         self.ok("after SIGSTOP, a continue and Exit: the user's font, map and switching")
 
+    def program_state(self, user):
+        """What the console holds while the program runs: its own font, and the switching its own."""
+        program = self.state()
+        if program.split(" map ")[0] == user.split(" map ")[0] or "switching process" not in program:
+            raise Failure("the program's font is not loaded: %s, the user's %s" % (program, user))
+        return program
+
+    def signals(self):
+        """SIGTERM gives the user's font back; a start on a console out of view
+        loads the program's font only when that console is shown."""
+        m = self.m
+        user = self.state()
         self.start()
-        self.wait_menu("started again")
+        self.wait_menu("started")
+        program = self.program_state(user)
         m.run("kill -TERM $(pidof vemolarinta)")
         self.wait_status("SIGTERM", 128 + 15)
         if self.state() != user:
             raise Failure("after SIGTERM: %s, not %s" % (self.state(), user))
         self.ok("after SIGTERM: the user's font, map and switching")
 
-        # Started on a console out of view: the font waits until it is shown.
         m.run("chvt 2")
         self.start()
         self.wait_menu("started out of view")
         hidden = self.state()
-        if hidden.split(" map ")[0] != user_font or "switching process" not in hidden:
+        if hidden.split(" map ")[0] != user.split(" map ")[0] or "switching process" not in hidden:
             raise Failure("started out of view, the console holds %s" % hidden)
         m.run("chvt 1")
         self.wait_state("shown at last: the program's font", program)
@@ -154,6 +171,9 @@ class Run:
         if self.state() != user:
             raise Failure("after a start out of view and Exit: %s, not %s" % (self.state(), user))
 
+    def lat15(self):
+        """Under console-setup's Lat15: the glyphs, Exit, and SIGKILL and setfont."""
+        m = self.m
         m.run("setfont -C /dev/tty1 %s" % LATIN_ON_MACHINE)
         latin = self.state()
         self.start()
@@ -179,7 +199,12 @@ class Run:
             raise Failure("after SIGKILL, setfont and a switch: %s, not %s" % (self.state(), latin))
         self.ok("after SIGKILL: setfont gives the user's font and map back, a switch the switching")
 
-        # Without console-setup's fonts the program runs as it did, and says why.
+    def missing_font(self):
+        """Without console-setup's Cyrillic fonts, under Lat15, the program runs as
+        it did, and says why."""
+        m = self.m
+        m.run("setfont -C /dev/tty1 %s" % LATIN_ON_MACHINE)
+        latin = self.state()
         m.run("mkdir -p /run/away && mv /usr/share/consolefonts/CyrSlav-* /run/away/")
         self.start("vemolarinta 2>/run/said")
         m.wait_screen("the first screen without a Cyrillic font", lambda rows: "< Enter >" in rows[24])
@@ -190,7 +215,6 @@ class Run:
         said = m.run("cat /run/said")[0]
         if "apt-get install console-setup-linux" not in said:
             raise Failure("without a fitting font the program said %r" % said)
-        m.run("mv /run/away/* /usr/share/consolefonts/")
         self.ok("without a fitting font: the console untouched, and at the end: " + said.strip())
 
     def second_instance(self):
@@ -274,66 +298,138 @@ class Run:
             self.back_to_menu()
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
-    def chords(self):
+    def chords_under(self, what, keymaps, chords, switch=False):
+        """Loads the keymaps over the kernel's, types the chords to the program and
+        ends it by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
         m = self.m
-        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/console-setup.map >/dev/null")
-        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/vemolarinta.map >/dev/null")
-        self.user_state = self.state()
+        for keymap in keymaps:
+            m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/%s >/dev/null" % keymap)
+        if switch:
+            # The keyboard switches only to a console that is there, as a getty
+            # makes tty2 on a real machine; opening it is enough.
+            m.run(": < /dev/tty2")
+        user = self.state()
         self.start()
-        self.wait_menu("the first screen under the packaged keymap")
-        self.type_chords("the packaged keymap", self.CHORDS)
-        # The console-switching keys are left as they were.
-        m.key("alt-f2")
-        m.wait_for("Alt-F2 switches to tty2", "cat /sys/class/tty/tty0/active", "tty2")
-        m.key("alt-f1")
-        m.wait_for("Alt-F1 switches back", "cat /sys/class/tty/tty0/active", "tty1")
-        self.ok("the packaged keymap: Alt-F1 and Alt-F2 switch consoles")
-        self.wait_menu("back on the program's console")
-        m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/vemolarinta-alt.map >/dev/null")
-        self.type_chords("the keymap edited for Alt with the function keys", self.ALT_CHORDS)
+        self.wait_menu("the first screen under %s" % what)
+        self.type_chords(what, chords)
+        if switch:
+            # The console-switching keys are left as they were.
+            m.key("alt-f2")
+            m.wait_for("Alt-F2 switches to tty2", "cat /sys/class/tty/tty0/active", "tty2")
+            m.key("alt-f1")
+            m.wait_for("Alt-F1 switches back", "cat /sys/class/tty/tty0/active", "tty1")
+            self.ok("%s: Alt-F1 and Alt-F2 switch consoles" % what)
+            self.wait_menu("back on the program's console")
+        # Left from the first item is Exit.
         m.key("left")
         m.key("ret")
         self.wait_status("Exit after the chords", 0)
-        if self.state() != self.user_state:
-            raise Failure("after the chords: %s, not %s" % (self.state(), self.user_state))
-        self.ok("after Alt-F2 and Alt-F1 and Exit: the user's font, map and switching")
+        if self.state() != user:
+            raise Failure("after the chords: %s, not %s" % (self.state(), user))
+        self.ok("after the chords and Exit: the user's font, map and switching")
+
+    PACKAGED = ["console-setup.map", "vemolarinta.map"]
+
+    def chords_shift(self):
+        """Tab, Enter and the arrows with their modifiers, and Shift with the function keys."""
+        chords = [chord for chord in self.CHORDS if not chord[0].startswith("ctrl-f")]
+        self.chords_under("the packaged keymap", self.PACKAGED, chords)
+
+    def chords_ctrl(self):
+        """Ctrl with the function keys, and the console-switching keys."""
+        chords = [chord for chord in self.CHORDS if chord[0].startswith("ctrl-f")]
+        self.chords_under("the packaged keymap", self.PACKAGED, chords, switch=True)
+
+    def chords_alt(self):
+        """Alt with the function keys, under the keymap as a user edits it for them."""
+        self.chords_under("the keymap edited for Alt with the function keys",
+                          self.PACKAGED + ["vemolarinta-alt.map"], self.ALT_CHORDS)
 
 
-def main():
-    if len(sys.argv) != 6:
-        print(__doc__)
-        sys.exit(2)
-    cache, program, keymap, probe, source = sys.argv[1:]
+# Each group of checks, on a machine of its own that goes on from the booted one.
+GROUPS = {
+    "vga_font": Run.vga_font,
+    "signals": Run.signals,
+    "lat15": Run.lat15,
+    "missing_font": Run.missing_font,
+    "second_instance": Run.second_instance,
+    "chords_shift": Run.chords_shift,
+    "chords_ctrl": Run.chords_ctrl,
+    "chords_alt": Run.chords_alt,
+}
+
+
+def boot(cache, kernel, initramfs, saved, skipped, parts, source):
+    """Makes the machine, boots it, starts the shell on tty1 and saves the machine."""
+    def skip_all(why):
+        open(skipped, "w").write(why + "\n")
+        skip(why)
+
     if not shutil.which("qemu-system-x86_64"):
-        skip("qemu-system-x86 is not installed")
-    prepared = subprocess.run(["bash", os.path.join(source, "tests/vt/prepare.sh"), cache, program, keymap, probe])
+        skip_all("qemu-system-x86 is not installed")
+    prepared = subprocess.run(["bash", os.path.join(source, "tests/vt/prepare.sh"), cache, *parts],
+                              stderr=subprocess.PIPE, text=True)
+    sys.stderr.write(prepared.stderr)
     if prepared.returncode == 77:
-        sys.exit(77)
+        said = [line[len("SKIP: "):] for line in prepared.stderr.splitlines() if line.startswith("SKIP: ")]
+        skip_all(said[-1] if said else "the test machine cannot be made here")
     if prepared.returncode != 0:
-        print("FAIL: the test machine could not be made")
-        sys.exit(1)
+        raise Failure("the test machine could not be made")
     started = time.monotonic()
-    log_path = os.path.join(cache, "qemu.log")
-    with open(log_path, "w") as log:
+    with open(os.path.join(cache, "qemu-boot.log"), "w") as log:
         try:
-            machine = Machine(os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz"), log)
+            machine = Machine(kernel, initramfs, log)
         except Failure as e:
-            skip("qemu cannot run here: %s" % e)
+            skip_all("qemu cannot run here: %s" % e)
         try:
             # TCG on a busy machine boots in about 7 s; the budget is many times that.
             machine.wait_ready(180)
             print("booted in %.1f s" % (time.monotonic() - started), flush=True)
             machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
-            run = Run(machine, source)
-            run.fonts()
-            run.second_instance()
-            run.chords()
-            print("%d checks in %.1f s" % (run.checks, time.monotonic() - started))
-        except Failure as e:
-            print("FAIL:", e)
-            sys.exit(1)
+            machine.save(saved)
+            print("saved in %.1f s" % (time.monotonic() - started), flush=True)
         finally:
             machine.stop()
+
+
+def check_group(name, cache, kernel, initramfs, saved, skipped, parts, source):
+    if os.path.exists(skipped):
+        skip(open(skipped).read().strip())
+    if not os.path.exists(saved):
+        raise Failure("no saved machine in %s: the test vt_console.boot makes it" % cache)
+    for part in [kernel, initramfs, *parts]:
+        if os.path.getmtime(part) > os.path.getmtime(saved):
+            raise Failure("%s is newer than the saved machine: the test vt_console.boot makes it again" % part)
+    started = time.monotonic()
+    with open(os.path.join(cache, "qemu-%s.log" % name), "w") as log:
+        machine = Machine(kernel, initramfs, log, saved=saved)
+        try:
+            run = Run(machine, source)
+            GROUPS[name](run)
+            print("%d checks in %.1f s" % (run.checks, time.monotonic() - started))
+        finally:
+            machine.stop()
+
+
+def main():
+    if len(sys.argv) != 8 or (sys.argv[1] != "boot" and sys.argv[1] not in GROUPS):
+        print(__doc__)
+        print("Groups:", ", ".join(GROUPS))
+        sys.exit(2)
+    name, cache, *parts, source = sys.argv[1:]
+    kernel, initramfs = os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz")
+    saved, skipped = os.path.join(cache, "booted.machine"), os.path.join(cache, "booted.skipped")
+    try:
+        if name == "boot":
+            for stale in (saved, skipped):
+                if os.path.exists(stale):
+                    os.unlink(stale)
+            boot(cache, kernel, initramfs, saved, skipped, parts, source)
+        else:
+            check_group(name, cache, kernel, initramfs, saved, skipped, parts, source)
+    except Failure as e:
+        print("FAIL:", e)
+        sys.exit(1)
 
 
 if __name__ == "__main__":
