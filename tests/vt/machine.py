@@ -58,8 +58,9 @@ class Machine:
             "qemu-system-x86_64", *accelerators(), "-m", "384", "-smp", "1",
             "-vga", "std", "-display", "none", "-no-reboot", "-nic", "none",
             "-kernel", kernel, "-initrd", initramfs,
-            # nomodeset keeps the console in the VGA's 80x25 text mode.
-            "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1",
+            # nomodeset keeps the console in the VGA's 80x25 text mode; rodata=off
+            # spares the check of the kernel's mappings, a fifth of a second under TCG.
+            "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1 rodata=off",
             "-chardev", "socket,id=serial,path=%s,server=on,wait=off" % self.serial_path,
             "-serial", "chardev:serial",
             "-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
@@ -89,14 +90,17 @@ class Machine:
     def save(self, path):
         """Stops the machine and saves it in `path`, whole or not at all."""
         self.monitor_command("stop")
+        # Migration's default limit, 128 MB/s, is made for a network.
+        self.monitor_command("migrate_set_parameter max-bandwidth 16G")
         # QEMU writes the file itself, through a descriptor passed on the monitor's socket.
         with open(path + ".new", "wb") as saved:
             socket.send_fds(self.monitor, [b"getfd saved\n"], [saved.fileno()])
             answer = self._read_monitor_prompt(30).decode(errors="replace")
-        answer += self.monitor_command("migrate fd:saved")
+        # Detached: without -d the monitor looks at the migration once a second.
+        answer += self.monitor_command("migrate -d fd:saved")
         if "rror" in answer or "escriptor" in answer:
             raise Failure("the machine cannot be saved: %s" % answer)
-        # About a hundred megabytes: a second; the budget is many times that.
+        # About a hundred megabytes: a fifth of a second; the budget is many times that.
         deadline = time.monotonic() + 60
         while True:
             answer = self.monitor_command("info migrate")
@@ -226,7 +230,7 @@ class Machine:
                 return
             if time.monotonic() > deadline:
                 raise Failure("%s: not within %d s: %r is %r, not %r" % (what, budget, command, output, expected))
-            time.sleep(0.1)
+            time.sleep(0.05)
 
     def screenshot(self, name):
         """The VGA's picture: its width, its height and its pixels, three bytes each, row by row."""

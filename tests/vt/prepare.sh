@@ -41,7 +41,7 @@ if [ ! -e "$out/vmlinuz" ] || [ "$deb" -nt "$out/vmlinuz" ]; then
   rm -rf "$out/kernel"
 fi
 
-initramfs=$out/initramfs.gz
+initramfs=$out/initramfs.cpio
 parts=("$program" "$keymap" "$probe" "$reader" "$here/init.sh" "$here/tty1.sh" "$0")
 fresh=1
 [ -e "$initramfs" ] || fresh=0
@@ -89,6 +89,8 @@ cp $fonts/CyrSlav-VGA16.psf.gz "$root/usr/share/consolefonts/"
 # keymap as it comes and as a user edits it to have Alt-F1 to F12 as chords.
 ckbcomp -model pc105 -layout us > "$root/usr/share/keymaps/console-setup.map" 2>/dev/null
 sed 's/^#\(string\|alt\)/\1/' "$keymap" > "$root/usr/share/keymaps/vemolarinta-alt.map"
-(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$initramfs.new"
+# Not compressed: the kernel under TCG takes longer to inflate it than to read it whole.
+(cd "$root" && find . | cpio -o -H newc --quiet) > "$initramfs.new"
 mv "$initramfs.new" "$initramfs"
+rm -f "$out/initramfs.gz"
 rm -rf "$root"

@@ -417,7 +417,7 @@ def main():
         print("Groups:", ", ".join(GROUPS))
         sys.exit(2)
     name, cache, *parts, source = sys.argv[1:]
-    kernel, initramfs = os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.gz")
+    kernel, initramfs = os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.cpio")
     saved, skipped = os.path.join(cache, "booted.machine"), os.path.join(cache, "booted.skipped")
     try:
         if name == "boot":
