@@ -8,6 +8,8 @@ mount -t devtmpfs dev /dev
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mkdir -p /run /tmp
+# The virtio disk that brings this build's files (prepare.sh).
+for module in $(cat /modules/order); do insmod /modules/$module.ko; done
 stty -F /dev/ttyS0 raw -echo
 export TERM=linux HOME=/root
 exec < /dev/ttyS0 > /dev/ttyS0 2>&1

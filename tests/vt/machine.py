@@ -46,9 +46,10 @@ def accelerators():
 
 
 class Machine:
-    def __init__(self, kernel, initramfs, log, saved=None):
+    def __init__(self, kernel, initramfs, disk, log, saved=None):
         """Boots the kernel, or, with `saved`, goes on from the machine saved there
-        (the same kernel and initramfs, which the saved memory holds)."""
+        (the same kernel and initramfs, which the saved memory holds). The disk,
+        read only, is the one file the machine reads after it is saved."""
         # A socket's path must be short (108 bytes), wherever the build tree is.
         self.folder = tempfile.mkdtemp(prefix="vemolarinta-vt-")
         self.log = log
@@ -58,6 +59,7 @@ class Machine:
             "qemu-system-x86_64", *accelerators(), "-m", "384", "-smp", "1",
             "-vga", "std", "-display", "none", "-no-reboot", "-nic", "none",
             "-kernel", kernel, "-initrd", initramfs,
+            "-drive", "file=%s,if=virtio,format=raw,readonly=on" % disk.replace(",", ",,"),
             # nomodeset keeps the console in the VGA's 80x25 text mode; rodata=off
             # spares the check of the kernel's mappings, a fifth of a second under TCG.
             "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1 rodata=off",

@@ -24,7 +24,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from machine import Failure, Machine, cell_matches, read_psf  # noqa: E402
 
 CYRILLIC = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
@@ -359,15 +360,63 @@ GROUPS = {
 }
 
 
-def boot(cache, kernel, initramfs, saved, skipped, parts, source):
-    """Makes the machine, boots it, starts the shell on tty1 and saves the machine."""
+class Unavailable(Exception):
+    pass
+
+
+class Files:
+    """The machine's files in CACHE, and the build's parts they are made of."""
+    def __init__(self, cache, parts):
+        self.cache, self.parts = cache, parts
+        self.kernel = os.path.join(cache, "vmlinuz")
+        self.initramfs = os.path.join(cache, "initramfs.cpio")
+        self.disk = os.path.join(cache, "parts.img")
+        # The kernel booted, before this build's files: kept from one run to the next.
+        self.base = os.path.join(cache, "base.machine")
+        # And with this build's files, the shell on tty1 started: made by every run.
+        self.saved = os.path.join(cache, "booted.machine")
+        self.skipped = os.path.join(cache, "booted.skipped")
+
+    def newer_than(self, path, parts):
+        return [part for part in parts if os.path.getmtime(part) > os.path.getmtime(path)]
+
+    def machine(self, log, saved=None):
+        return Machine(self.kernel, self.initramfs, self.disk, log, saved=saved)
+
+
+def boot_base(files, log):
+    """The kernel booted, from base.machine if it is newer than all it was made of."""
+    made_of = [files.kernel, files.initramfs, os.path.join(HERE, "machine.py")]
+    if os.path.exists(files.base) and not files.newer_than(files.base, made_of):
+        try:
+            machine = files.machine(log, saved=files.base)
+            print("the booted kernel taken from %s" % files.base, flush=True)
+            return machine
+        except Failure as e:
+            print("%s cannot be taken (%s): booted again" % (files.base, e), flush=True)
+    started = time.monotonic()
+    try:
+        machine = files.machine(log)
+    except Failure as e:
+        raise Unavailable("qemu cannot run here: %s" % e)
+    # TCG on a busy machine boots in about 7 s; the budget is many times that.
+    machine.wait_ready(180)
+    print("booted in %.1f s" % (time.monotonic() - started), flush=True)
+    machine.save(files.base)
+    machine.monitor_command("cont")
+    return machine
+
+
+def boot(files, source):
+    """Makes the machine's files, boots it (or takes the kernel booted before),
+    copies this build's files from the disk, starts the shell on tty1 and saves it."""
     def skip_all(why):
-        open(skipped, "w").write(why + "\n")
+        open(files.skipped, "w").write(why + "\n")
         skip(why)
 
     if not shutil.which("qemu-system-x86_64"):
         skip_all("qemu-system-x86 is not installed")
-    prepared = subprocess.run(["bash", os.path.join(source, "tests/vt/prepare.sh"), cache, *parts],
+    prepared = subprocess.run(["bash", os.path.join(HERE, "prepare.sh"), files.cache, *files.parts],
                               stderr=subprocess.PIPE, text=True)
     sys.stderr.write(prepared.stderr)
     if prepared.returncode == 77:
@@ -376,33 +425,37 @@ def boot(cache, kernel, initramfs, saved, skipped, parts, source):
     if prepared.returncode != 0:
         raise Failure("the test machine could not be made")
     started = time.monotonic()
-    with open(os.path.join(cache, "qemu-boot.log"), "w") as log:
+    with open(os.path.join(files.cache, "qemu-boot.log"), "w") as log:
         try:
-            machine = Machine(kernel, initramfs, log)
-        except Failure as e:
-            skip_all("qemu cannot run here: %s" % e)
+            machine = boot_base(files, log)
+        except Unavailable as e:
+            skip_all(str(e))
         try:
-            # TCG on a busy machine boots in about 7 s; the budget is many times that.
-            machine.wait_ready(180)
-            print("booted in %.1f s" % (time.monotonic() - started), flush=True)
+            # Read past the page cache, which may hold the disk the machine booted with.
+            size = int(open(os.path.join(files.cache, "parts.size")).read())
+            machine.run("blockdev --flushbufs /dev/vda && dd if=/dev/vda iflag=direct bs=1M count=%d 2>/dev/null "
+                        "| head -c %d | (cd / && cpio -i -d -m -u 2>&1)" % ((size >> 20) + 1, size))
+            copied, _ = machine.run("stat -c %s /usr/bin/vemolarinta")
+            if int(copied) != os.path.getsize(files.parts[0]):
+                raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), os.path.getsize(files.parts[0])))
             machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
-            machine.save(saved)
+            machine.save(files.saved)
             print("saved in %.1f s" % (time.monotonic() - started), flush=True)
         finally:
             machine.stop()
 
 
-def check_group(name, cache, kernel, initramfs, saved, skipped, parts, source):
-    if os.path.exists(skipped):
-        skip(open(skipped).read().strip())
-    if not os.path.exists(saved):
-        raise Failure("no saved machine in %s: the test vt_console.boot makes it" % cache)
-    for part in [kernel, initramfs, *parts]:
-        if os.path.getmtime(part) > os.path.getmtime(saved):
-            raise Failure("%s is newer than the saved machine: the test vt_console.boot makes it again" % part)
+def check_group(name, files, source):
+    if os.path.exists(files.skipped):
+        skip(open(files.skipped).read().strip())
+    if not os.path.exists(files.saved):
+        raise Failure("no saved machine in %s: the test vt_console.boot makes it" % files.cache)
+    newer = files.newer_than(files.saved, [files.kernel, files.initramfs, files.disk, *files.parts])
+    if newer:
+        raise Failure("%s is newer than the saved machine: the test vt_console.boot makes it again" % newer[0])
     started = time.monotonic()
-    with open(os.path.join(cache, "qemu-%s.log" % name), "w") as log:
-        machine = Machine(kernel, initramfs, log, saved=saved)
+    with open(os.path.join(files.cache, "qemu-%s.log" % name), "w") as log:
+        machine = files.machine(log, saved=files.saved)
         try:
             run = Run(machine, source)
             GROUPS[name](run)
@@ -417,16 +470,15 @@ def main():
         print("Groups:", ", ".join(GROUPS))
         sys.exit(2)
     name, cache, *parts, source = sys.argv[1:]
-    kernel, initramfs = os.path.join(cache, "vmlinuz"), os.path.join(cache, "initramfs.cpio")
-    saved, skipped = os.path.join(cache, "booted.machine"), os.path.join(cache, "booted.skipped")
+    files = Files(cache, parts)
     try:
         if name == "boot":
-            for stale in (saved, skipped):
+            for stale in (files.saved, files.skipped):
                 if os.path.exists(stale):
                     os.unlink(stale)
-            boot(cache, kernel, initramfs, saved, skipped, parts, source)
+            boot(files, source)
         else:
-            check_group(name, cache, kernel, initramfs, saved, skipped, parts, source)
+            check_group(name, files, source)
     except Failure as e:
         print("FAIL:", e)
         sys.exit(1)
