@@ -433,8 +433,9 @@ def boot(files, source):
         try:
             # Read past the page cache, which may hold the disk the machine booted with.
             size = int(open(os.path.join(files.cache, "parts.size")).read())
-            machine.run("blockdev --flushbufs /dev/vda && dd if=/dev/vda iflag=direct bs=1M count=%d 2>/dev/null "
-                        "| head -c %d | (cd / && cpio -i -d -m -u 2>&1)" % ((size >> 20) + 1, size))
+            # cpio stops at the archive's end, before the zeros after it.
+            machine.run("dd if=/dev/vda of=/tmp/parts.cpio iflag=direct bs=1M count=%d 2>/dev/null && "
+                        "(cd / && cpio -i -d -m -u < /tmp/parts.cpio 2>&1) && rm /tmp/parts.cpio" % ((size >> 20) + 1))
             copied, _ = machine.run("stat -c %s /usr/bin/vemolarinta")
             if int(copied) != os.path.getsize(files.parts[0]):
                 raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), os.path.getsize(files.parts[0])))
