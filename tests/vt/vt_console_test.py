@@ -235,10 +235,10 @@ class Run:
 
     # The PC's chords, as QEMU's sendkey names them, and the codes a PC gives for
     # each: an extended key is 0 and its scan code.
-    CHORDS = [("shift-tab", [0, 15]), ("alt-tab", [0, 165]), ("ctrl-tab", [0, 148]), ("ctrl-ret", [10]),
-              ("ctrl-left", [0, 115]), ("ctrl-right", [0, 116]), ("ctrl-up", [0, 141]), ("ctrl-down", [0, 145])]
-    CHORDS += [("shift-f%d" % k, [0, 84 + k - 1 if k <= 10 else 135 + k - 11]) for k in range(1, 13)]
-    CHORDS += [("ctrl-f%d" % k, [0, 94 + k - 1 if k <= 10 else 137 + k - 11]) for k in range(1, 13)]
+    KEY_CHORDS = [("shift-tab", [0, 15]), ("alt-tab", [0, 165]), ("ctrl-tab", [0, 148]), ("ctrl-ret", [10]),
+                  ("ctrl-left", [0, 115]), ("ctrl-right", [0, 116]), ("ctrl-up", [0, 141]), ("ctrl-down", [0, 145])]
+    SHIFT_CHORDS = [("shift-f%d" % k, [0, 84 + k - 1 if k <= 10 else 135 + k - 11]) for k in range(1, 13)]
+    CTRL_CHORDS = [("ctrl-f%d" % k, [0, 94 + k - 1 if k <= 10 else 137 + k - 11]) for k in range(1, 13)]
     ALT_CHORDS = [("alt-f%d" % k, [0, 104 + k - 1 if k <= 10 else 139 + k - 11]) for k in range(1, 13)]
 
     def type_keys(self, text):
@@ -331,15 +331,17 @@ class Run:
 
     PACKAGED = ["console-setup.map", "vemolarinta.map"]
 
+    def chords_keys(self):
+        """Tab, Enter and the arrows with their modifiers."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.KEY_CHORDS)
+
     def chords_shift(self):
-        """Tab, Enter and the arrows with their modifiers, and Shift with the function keys."""
-        chords = [chord for chord in self.CHORDS if not chord[0].startswith("ctrl-f")]
-        self.chords_under("the packaged keymap", self.PACKAGED, chords)
+        """Shift with the function keys."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.SHIFT_CHORDS)
 
     def chords_ctrl(self):
         """Ctrl with the function keys, and the console-switching keys."""
-        chords = [chord for chord in self.CHORDS if chord[0].startswith("ctrl-f")]
-        self.chords_under("the packaged keymap", self.PACKAGED, chords, switch=True)
+        self.chords_under("the packaged keymap", self.PACKAGED, self.CTRL_CHORDS, switch=True)
 
     def chords_alt(self):
         """Alt with the function keys, under the keymap as a user edits it for them."""
@@ -354,6 +356,7 @@ GROUPS = {
     "lat15": Run.lat15,
     "missing_font": Run.missing_font,
     "second_instance": Run.second_instance,
+    "chords_keys": Run.chords_keys,
     "chords_shift": Run.chords_shift,
     "chords_ctrl": Run.chords_ctrl,
     "chords_alt": Run.chords_alt,
