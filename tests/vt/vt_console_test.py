@@ -25,6 +25,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The source tree is left as it was: no __pycache__ beside machine.py.
+sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
 from machine import Failure, Machine, cell_matches, read_psf  # noqa: E402
 
@@ -158,6 +160,7 @@ class Run:
             raise Failure("after SIGTERM: %s, not %s" % (self.state(), user))
         self.ok("after SIGTERM: the user's font, map and switching")
 
+        # Started on a console out of view: the font waits until it is shown.
         m.run("chvt 2")
         self.start()
         self.wait_menu("started out of view")
