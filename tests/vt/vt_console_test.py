@@ -413,7 +413,7 @@ def boot_base(files, log):
     return machine
 
 
-def boot(files, source):
+def boot(files):
     """Makes the machine's files, boots it (or takes the kernel booted before),
     copies this build's files from the disk, starts the shell on tty1 and saves it."""
     def skip_all(why):
@@ -483,7 +483,7 @@ def main():
             for stale in (files.saved, files.skipped):
                 if os.path.exists(stale):
                     os.unlink(stale)
-            boot(files, source)
+            boot(files)
         else:
             check_group(name, files, source)
     except Failure as e:
