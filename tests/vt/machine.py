@@ -74,6 +74,14 @@ class Machine:
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=pass_fds)
         if saved_file:
             saved_file.close()
+        self.serial = self.monitor = None
+        try:
+            self._start(saved)
+        except Failure:
+            self.stop()
+            raise
+
+    def _start(self, saved):
         self.serial = self._connect(self.serial_path)
         self.monitor = self._connect(self.monitor_path)
         self.serial_buffer = b""
@@ -141,6 +149,8 @@ class Machine:
                 chunk = sock.recv(65536)
             except socket.timeout:
                 continue
+            except OSError as e:
+                raise Failure("qemu's socket: %s" % e)
             if not chunk:
                 raise Failure("qemu closed its socket")
             setattr(self, attr, getattr(self, attr) + chunk)
@@ -175,6 +185,8 @@ class Machine:
                 chunk = self.serial.recv(65536)
             except socket.timeout:
                 continue
+            except OSError as e:
+                raise Failure("qemu's socket: %s" % e)
             if not chunk:
                 raise Failure("qemu closed its serial line")
             self.serial_buffer += chunk
@@ -253,7 +265,8 @@ class Machine:
 
     def stop(self):
         for s in (self.serial, self.monitor):
-            s.close()
+            if s:
+                s.close()
         if self.qemu.poll() is None:
             self.qemu.kill()
         self.qemu.wait()
