@@ -16,9 +16,6 @@ E=103 N=143 END_KEY=asciitilde END=$(cipher 103 143 126)
 
 # The numbers of the box's rows below the prompt, as words.
 numbers() { screen_text | sed -n '11,15p' | cut -c20-58 | tr -d '\n' | tr -s ' ' '\n' | grep -x '[0-9][0-9]*'; }
-# How many times the end key's number stands there.
-ends_shown() { numbers | grep -cx "$END" || true; }
-ends_are() { [ "$(ends_shown)" = "$1" ]; }
 
 # Types every chord in the terminal started last, each followed by ~, in one go,
 # and checks what each gives, read from one screen: the PC's codes unless
@@ -27,7 +24,7 @@ ends_are() { [ "$(ends_shown)" = "$1" ]; }
 # on, which is not typed). The box holds all their numbers without scrolling:
 # each at most "0 133 48 ".
 check_chords() {  # what [chord=codes...]
-  local what=$1 chord codes code i typed=() wanted=() expected=() batch=() shown="" got
+  local what=$1 chord codes code i typed=() wanted=() expected=() batch=() shown="" ends got
   shift
   declare -A differs=()
   for code in "$@"; do differs[${code%%=*}]=${code#*=}; done
@@ -36,9 +33,8 @@ check_chords() {  # what [chord=codes...]
     [ "${differs[$chord]:-}" != - ] || continue
     codes=${PC[$chord]}
     [ -z "${differs[$chord]+set}" ] || codes=${differs[$chord]//,/ }
-    got=""
-    for code in $codes; do got+="$(cipher $E $N "$code") "; done
-    typed+=("$chord") wanted+=("$codes") expected+=("$got")
+    typed+=("$chord") wanted+=("$codes") expected+=("")
+    for code in $codes; do expected[-1]+="$(cipher $E $N "$code") "; done
     batch+=("$chord")
     # Alt-[ is Esc and [: the next key must come later than the program waits for
     # the rest of a sequence, or it would end one.
@@ -46,11 +42,12 @@ check_chords() {  # what [chord=codes...]
     batch+=("$END_KEY")
   done
   keys "${batch[@]}"
-  # Every ~ shown, within the poll's bound (10 s, for what takes well under 1 s).
+  # Every ~ shown, within the poll's bound (10 s, for what takes well under 1 s);
+  # more of them than were typed fails at once.
   local deadline=$((SECONDS + ${POLL_SECONDS:-10}))
-  until shown=$(numbers) && [ "$(grep -cx "$END" <<<"$shown")" = "${#typed[@]}" ]; do
-    [ "$SECONDS" -lt "$deadline" ] ||
-      fail "$what: ${#typed[@]} chords (${typed[*]}), each then ~ ($END), show [$(echo $shown)]"
+  until shown=$(numbers || true) ends=$(grep -cx "$END" <<<"$shown" || true) && [ "$ends" = "${#typed[@]}" ]; do
+    [ "$ends" -lt "${#typed[@]}" ] && [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$what: ${#typed[@]} chords (${typed[*]}), each then ~ ($END), show [$(tr '\n' ' ' <<<"$shown")]"
     sleep 0.05
   done
   # What came before each end, the chord's numbers.
