@@ -170,10 +170,12 @@ BOOT=(bash --norc --noprofile -c
       "$WORK")
 
 # Pre: terminal $1 was just started in the background with BOOT. Waits for its
-# window and for the program in it.
+# window and for the program in it. kitty, the slowest, comes up in about 1.5 s
+# (software GL): 30 s is 20 times that, for a machine whose processors are all busy.
+START_SECONDS=30
 started() {  # terminal
   XTERM_PID=$!
-  wait_file "$WORK/windowid" "$1 did not start: $(cat "$WORK/$1.err" 2>/dev/null)"
+  WAIT_SECONDS=$START_SECONDS wait_file "$WORK/windowid" "$1 did not start within $START_SECONDS s: $(cat "$WORK/$1.err" 2>/dev/null)"
   WID=$(cat "$WORK/windowid")
   wait_file "$WORK/pid" "the program did not start"
 }
