@@ -9,11 +9,11 @@ expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# Polls until a file appears. Bounded: 10 s.
+# Polls until a file appears. Bounded: $WAIT_SECONDS (10).
 wait_file() {  # path [what to say when it does not come]
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + ${WAIT_SECONDS:-10}))
   while [ ! -f "$1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within 10 s}"
+    [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within ${WAIT_SECONDS:-10} s}"
     sleep 0.02
   done
 }

@@ -6,17 +6,20 @@
 # leave the screen and keys on the terminal.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# name | TERM | env for the program | standard streams redirected | second screen
+# variant | name | TERM | env for the program | standard streams redirected | second screen
 cases=(
-  "xterm-256color|xterm-256color||no|1"
-  "C locale|xterm-256color|LC_ALL=C LANG=C|no|1"
-  "eight colours|xterm||no|1"
-  "the Linux console|linux||no|0"
-  "redirected streams|xterm-256color||yes|1"
+  "xterm-256color|xterm-256color|xterm-256color||no|1"
+  "c-locale|C locale|xterm-256color|LC_ALL=C LANG=C|no|1"
+  "eight-colours|eight colours|xterm||no|1"
+  "linux|the Linux console|linux||no|0"
+  "redirected|redirected streams|xterm-256color||yes|1"
 )
 
+# Each case a test of its own under ctest; run by hand, the script plays all.
+# variants: xterm-256color c-locale eight-colours linux redirected
 for c in "${cases[@]}"; do
-  IFS='|' read -r name term env redirected alternate <<<"$c"
+  IFS='|' read -r variant name term env redirected alternate <<<"$c"
+  [ -z "${VEMO_VARIANT:-}" ] || [ "$variant" = "$VEMO_VARIANT" ] || continue
   new_server
   if [ "$redirected" = yes ]; then
     # shellcheck disable=SC2086  # the env words are separate assignments

@@ -13,18 +13,21 @@ sequences=(1b5b41 1b5b42 1b5b43 1b5b44 1b5b48 1b4f50 1b5b337e 1b5b31357e 1b5b327
 
 # $1 tokens of random bytes and sequences, as hex words for send-keys -H, into
 # the array burst. With "cut", also CSI sequences cut short by the next byte.
+# RANDOM is drawn here alone, never in a subshell (which draws from a seed of its
+# own), so that the seed gives the same bursts again; and no byte costs a fork.
 make_burst() {
   local n=$1 cut=${2:-} i b
   burst=()
   for ((i = 0; i < n; i++)); do
     case $((RANDOM % 8)) in
       0) burst+=(${sequences[RANDOM % ${#sequences[@]}]}) ;;
-      1) [ "$cut" = cut ] && burst+=(1b 5b $(printf '%02x' $((0x30 + RANDOM % 10)))) ;;
+      1) [ "$cut" = cut ] && printf -v b '%02x' $((0x30 + RANDOM % 10)) && burst+=(1b 5b "$b") ;;
       *)
         b=$((RANDOM % 256))
         # Never Enter (CR, LF) nor a lone Esc.
         while [ "$b" = 13 ] || [ "$b" = 10 ] || [ "$b" = 27 ]; do b=$((RANDOM % 256)); done
-        burst+=("$(printf '%02x' "$b")")
+        printf -v b '%02x' "$b"
+        burst+=("$b")
         ;;
     esac
   done

@@ -170,26 +170,27 @@ pane_cells() { capture -e | read_cells; }
 # be seen (and terminals erase blanks with none), so a blank joins the run of its
 # background on either side; a run of blanks alone shows "_" for its foreground.
 # With "bg", backgrounds only.
-colour_runs() {
-  local mode=${1:-} line word fg bg run_fg run_bg n out
-  run_word() { if [ "$mode" = bg ]; then echo "$n:$run_bg"; else echo "$n:$run_fg/$run_bg"; fi; }
-  capture -e | read_cells blanks | while IFS= read -r line; do
-    out="" run_fg="" run_bg="" n=0
-    for word in $line; do
-      fg=${word%/*} bg=${word#*/}
-      [ "$mode" != bg ] || fg=_
-      if [ -n "$run_bg" ] && [ "$bg" = "$run_bg" ] &&
-        { [ "$fg" = _ ] || [ "$run_fg" = _ ] || [ "$fg" = "$run_fg" ]; }; then
-        n=$((n + 1))
-        [ "$fg" = _ ] || run_fg=$fg
-      else
-        [ -z "$run_bg" ] || out+="$(run_word) "
-        run_fg=$fg run_bg=$bg n=1
-      fi
-    done
-    [ -z "$run_bg" ] || out+="$(run_word)"
-    printf '%s\n' "$out"
-  done
+colour_runs() {  # [bg]
+  # In awk: a shell loop over the 2000 cells took a quarter of a second a look.
+  capture -e | read_cells blanks | awk -v mode="${1:-}" '
+    function run() { return mode == "bg" ? n ":" run_bg : n ":" run_fg "/" run_bg }
+    {
+      out = ""; run_fg = ""; run_bg = ""; n = 0
+      for (i = 1; i <= NF; i++) {
+        fg = $i; sub(/\/[^\/]*$/, "", fg)
+        bg = $i; sub(/^[^\/]*\//, "", bg)
+        if (mode == "bg") fg = "_"
+        if (run_bg != "" && bg == run_bg && (fg == "_" || run_fg == "_" || fg == run_fg)) {
+          n++
+          if (fg != "_") run_fg = fg
+        } else {
+          if (run_bg != "") out = out run() " "
+          run_fg = fg; run_bg = bg; n = 1
+        }
+      }
+      if (run_bg != "") out = out run()
+      print out
+    }'
 }
 
 # What can be seen: the text and the colour runs. Two ways of drawing the same

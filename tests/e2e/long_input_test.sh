@@ -10,8 +10,12 @@ size=200000000
 sanitized=0
 if built_with_sanitizers; then sanitized=1; fi
 
-for case in "digits:tr '\\0' 7" "blanks:{ printf '3 '; tr '\\0' ' '; }" "letters:tr '\\0' q"; do
-  name=${case%%:*} filter=${case#*:}
+# Each input a test of its own under ctest, each reading for a second (ten under
+# the sanitizers); run by hand, the script plays all three.
+# variants: digits blanks letters
+declare -A filters=([digits]="tr '\\0' 7" [blanks]="{ printf '3 '; tr '\\0' ' '; }" [letters]="tr '\\0' q")
+for name in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  filter=${filters[$name]}
   new_server
   start_pane_fed "head -c $size /dev/zero | $filter" xterm-256color
   wait_still '< Enter >'

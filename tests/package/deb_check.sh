@@ -22,6 +22,14 @@ if [[ ! -f $deb ]]; then
   finish
 fi
 
+# lintian with every tag shown, pedantic and experimental too: no error and no
+# warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
+# It takes the longest, so it reads the package while the checks below run.
+lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
+  --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 &
+lintian_pid=$!
+trap '[ -z "$lintian_pid" ] || kill "$lintian_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == vemolarinta ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)'"
@@ -76,18 +84,6 @@ grep -q '^License: Expat$' "$copyright" || fail "the copyright file does not giv
 echo "== hardening of the packaged program"
 bash "$source/tests/package/hardening.sh" "$binary" || fail "the packaged program is not hardened"
 
-# lintian with every tag shown, pedantic and experimental too: no error and no
-# warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
-echo "== lintian --pedantic"
-status=0
-lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
-  --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 || status=$?
-cat "$tmp/lintian.txt"
-case $status in
-  0) ;;
-  2) fail "lintian reports errors or warnings" ;;
-  *) fail "lintian could not check the package (status $status)" ;;
-esac
 
 # Every library the program needs must come from a package named in Depends, with
 # the version bound that dpkg-shlibdeps takes from that library's symbols.
@@ -142,5 +138,16 @@ if [[ $runtime == OFF ]]; then
 else
   [[ -z $cxx_runtime ]] || fail "the C++ runtime is linked in, yet the program needs:"$'\n'"$cxx_runtime"
 fi
+
+echo "== lintian --pedantic"
+status=0
+wait "$lintian_pid" || status=$?
+lintian_pid=""
+cat "$tmp/lintian.txt"
+case $status in
+  0) ;;
+  2) fail "lintian reports errors or warnings" ;;
+  *) fail "lintian could not check the package (status $status)" ;;
+esac
 
 finish

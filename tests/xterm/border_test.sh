@@ -32,23 +32,30 @@ expect_framed() {  # what top-left bottom-right
 }
 wait_framed() { shot && framed "$@"; }
 
-XTERM_TN=xterm-256color start_xterm 100x31
-place
-wait_text '< Enter >'
-# The menu: the chosen item green at the top left, the status line light gray.
-expect_framed "menu" 2 7
-open_dialog
-# The dialog clears the picture blue; the border stays black.
-expect_framed "dialog" 1 1
-close_dialog
-open_about
-expect_framed "about box" 5 5
-
-# Larger while it runs, to an odd size: the offsets round down.
-XTERM_TN=xterm-256color start_xterm 80x25
-wait_text '< Enter >'
-resize_xterm 101x32
-place
-expect_framed "menu, the window made larger" 2 7
-open_dialog
-expect_framed "dialog, the window made larger" 1 1
+# Started larger, and made larger while it runs: each starts one xterm; ctest
+# runs each as a test of its own. Run by hand, the script plays both.
+# variants: larger resized
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  if [ "$variant" = larger ]; then
+    XTERM_TN=xterm-256color start_xterm 100x31
+    place
+    wait_text '< Enter >'
+    # The menu: the chosen item green at the top left, the status line light gray.
+    expect_framed "menu" 2 7
+    open_dialog
+    # The dialog clears the picture blue; the border stays black.
+    expect_framed "dialog" 1 1
+    close_dialog
+    open_about
+    expect_framed "about box" 5 5
+  else
+    # Larger while it runs, to an odd size: the offsets round down.
+    XTERM_TN=xterm-256color start_xterm 80x25
+    wait_text '< Enter >'
+    resize_xterm 101x32
+    place
+    expect_framed "menu, the window made larger" 2 7
+    open_dialog
+    expect_framed "dialog, the window made larger" 1 1
+  fi
+done

@@ -27,28 +27,40 @@ to_encryption() {
   wait_text 'Vvodite vash text dla shifrovaniya:'
 }
 
-# True when the numbers' row (row 11 of the screen) reads $1 after its indent.
-numbers_are() { [ "$(numbers_row)" = "$1" ]; }
+# The numbers' row (row 11 of the screen) after its indent.
 numbers_row() { row 11 | sed 's/^ *//; s/ *$//'; }
 
-# Types each chord but those named in $@ (xdotool names) and checks, one chord at
-# a time, that the numbers' row grows by the cipher numbers of its codes.
+# Types each chord but those named in $@ (xdotool names) and checks that the
+# numbers' row grows by the cipher numbers of their codes. The chords go in one
+# go, but for Alt-[: it is Esc and [, which the program takes once it has waited
+# for the rest of a sequence, so the row must show it before the next key comes.
+# Each wait has the poll's bound (10 s, for what takes well under 1 s).
 type_chords() {  # what [left-out chord...]
-  local what=$1 chord name codes code expected="" deadline
+  local what=$1 chord name codes code gives expected="" batch=() typed=""
   shift
   for chord in "${CHORDS[@]}"; do
-    name=${chord%%|*} codes=${chord#*|}
+    name=${chord%%|*} codes=${chord#*|} gives=""
     if [[ " $* " == *" $name "* ]]; then continue; fi
-    keys "$name"
-    for code in $codes; do expected+="$(cipher 7 33 "$code") "; done
-    deadline=$((SECONDS + 5))
-    until numbers_are "${expected% }"; do
-      [ "$SECONDS" -lt "$deadline" ] ||
-        fail "$what: $name must give $codes, so [${expected% }]; the row reads [$(numbers_row)]"
-      sleep 0.05
-    done
+    for code in $codes; do gives+="$(cipher 7 33 "$code") "; done
+    expected+=$gives typed+="; $name: $codes, so ${gives% }" batch+=("$name")
+    if [ "$name" = alt+bracketleft ]; then
+      keys "${batch[@]}"
+      batch=()
+      chords_shown "$what" "${expected% }" "${typed#; }"
+    fi
   done
+  [ "${#batch[@]}" = 0 ] || keys "${batch[@]}"
+  chords_shown "$what" "${expected% }" "${typed#; }"
   pass "$what: every chord gives its PC codes"
+}
+# A row that is no beginning of the expected one will not become it: that fails at once.
+chords_shown() {  # what expected-row chords-typed
+  local deadline=$((SECONDS + ${POLL_SECONDS:-10})) shown
+  until shown=$(numbers_row) && [ "$shown" = "$2" ]; do
+    [[ "$2" == "$shown"* ]] && [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$1: the chords must give [$3]; the row reads [$shown]"
+    sleep 0.05
+  done
 }
 
 # The modes named, as the terminal answered before the program and after it.

@@ -5,7 +5,6 @@
 # after the exit item each shows its own cursor again, a block, and after a
 # SIGKILL too, once `reset` and what the manual page adds for it have run. And
 # through tmux in xterm, with tmux's type tmux-256color, to the exit item.
-# variants: urxvt kitty st tmux
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 
@@ -51,8 +50,20 @@ expect_own_cursor() {  # what
   pass "$1: its own cursor back"
 }
 
-for kind in ${VEMO_VARIANT:-urxvt kitty st tmux}; do
+# Each terminal and way out starts one terminal; ctest runs each as a test of its
+# own. Run by hand, the script plays them all.
+# variants: urxvt:exit urxvt:kill kitty:exit kitty:kill st:exit st:kill tmux:exit
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  kind=${variant%%:*} ending=${variant#*:}
   command -v "$kind" >/dev/null || skip "$kind is not installed"
+  if [ "$ending" = kill ]; then
+    AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
+    to_prompt "$kind"
+    kill -KILL "$(program_pid)"
+    expect_eq "$kind: status after SIGKILL" 137 "$(wait_exit)"
+    expect_own_cursor "$kind, after SIGKILL and reset${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
+    continue
+  fi
   if [ "$kind" = tmux ]; then
     AFTER_PROGRAM='printf "\033[H\033[2J"' start_through tmux 80x26
   else
@@ -75,11 +86,4 @@ for kind in ${VEMO_VARIANT:-urxvt kitty st tmux}; do
   keys Left Return
   expect_eq "$kind: status after the exit item" 0 "$(wait_exit)"
   expect_own_cursor "$kind, after the exit item"
-  [ "$kind" != tmux ] || continue
-
-  AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
-  to_prompt "$kind"
-  kill -KILL "$(program_pid)"
-  expect_eq "$kind: status after SIGKILL" 137 "$(wait_exit)"
-  expect_own_cursor "$kind, after SIGKILL and reset${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
 done

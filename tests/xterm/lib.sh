@@ -149,15 +149,19 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
-  # Its remote control wants the version of the kitty it talks to.
-  KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
   write_run_script
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
     "${BOOT[@]}" "$@" > "$WORK/kitty.err" 2>&1 &
+  ask_kitty_version
   started kitty
 }
+
+# Its remote control wants the version of the kitty it talks to: asked while the
+# kitty just started comes up, since each asking takes a Python start-up. ($!
+# stays that kitty's.)
+ask_kitty_version() { KITTY_VERSION=$(kitty --version | awk '{ print $2 }'); }
 
 # What a terminal is started to run: the shell notes the window it is in, then
 # runs the run script (write_run_script) with the words after it.
@@ -166,10 +170,12 @@ BOOT=(bash --norc --noprofile -c
       "$WORK")
 
 # Pre: terminal $1 was just started in the background with BOOT. Waits for its
-# window and for the program in it.
+# window and for the program in it. kitty, the slowest, comes up in about 1.5 s
+# (software GL): 30 s is 20 times that, for a machine whose processors are all busy.
+START_SECONDS=30
 started() {  # terminal
   XTERM_PID=$!
-  wait_file "$WORK/windowid" "$1 did not start: $(cat "$WORK/$1.err" 2>/dev/null)"
+  WAIT_SECONDS=$START_SECONDS wait_file "$WORK/windowid" "$1 did not start within $START_SECONDS s: $(cat "$WORK/$1.err" 2>/dev/null)"
   WID=$(cat "$WORK/windowid")
   wait_file "$WORK/pid" "the program did not start"
 }

@@ -15,8 +15,22 @@ expect_modes_given_back() {  # how it ended
   pass "$1: xterm's modes and cursor shape given back"
 }
 
-# In xterm-256color and in the stock TERM=xterm.
-for tn in xterm-256color ""; do
+# The exit item in xterm-256color and in the stock TERM=xterm, and a signal at the
+# prompt, where the cursor is the program's own. Each starts one xterm; ctest runs
+# each as a test of its own. Run by hand, the script plays them all.
+# variants: exit:xterm-256color exit:xterm sigterm
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  if [ "$variant" = sigterm ]; then
+    XTERM_TN=xterm-256color start_xterm 80x25
+    open_dialog
+    kill -TERM "$(program_pid)"
+    expect_eq "status after SIGTERM" 143 "$(wait_exit)"
+    expect_modes_given_back "SIGTERM at the prompt"
+    continue
+  fi
+  # Empty: xterm's stock TERM.
+  tn=${variant#exit:}
+  [ "$tn" != xterm ] || tn=""
   XTERM_TN=$tn start_xterm 80x25
   open_dialog
   close_dialog
@@ -24,10 +38,3 @@ for tn in xterm-256color ""; do
   expect_eq "status after the exit item" 0 "$(wait_exit)"
   expect_modes_given_back "the exit item, TERM=${tn:-xterm}"
 done
-
-# Ended by a signal at the prompt, where the cursor is the program's own.
-XTERM_TN=xterm-256color start_xterm 80x25
-open_dialog
-kill -TERM "$(program_pid)"
-expect_eq "status after SIGTERM" 143 "$(wait_exit)"
-expect_modes_given_back "SIGTERM at the prompt"

@@ -19,7 +19,7 @@ trap 'stop_all; cleanup' EXIT
 size_of() { stty -F "$(cat "$1")" size; }
 expect_size() {  # what file [rows columns]
   local size=${3:-25 80}
-  wait_file "$2" "$1 did not start: $(cat "$2.err" 2>/dev/null)"
+  WAIT_SECONDS=$START_SECONDS wait_file "$2" "$1 did not start within $START_SECONDS s: $(cat "$2.err" 2>/dev/null)"
   POLL_SECONDS=20 poll "$1 gives ${size#* }x${size% *}" size_is "$2" "$size"
   pass "$1 gives ${size#* }x${size% *}"
 }

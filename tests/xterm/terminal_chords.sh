@@ -16,17 +16,15 @@ E=103 N=143 END_KEY=asciitilde END=$(cipher 103 143 126)
 
 # The numbers of the box's rows below the prompt, as words.
 numbers() { screen_text | sed -n '11,15p' | cut -c20-58 | tr -d '\n' | tr -s ' ' '\n' | grep -x '[0-9][0-9]*'; }
-# How many times the end key's number stands there.
-ends_shown() { numbers | grep -cx "$END" || true; }
-ends_are() { [ "$(ends_shown)" = "$1" ]; }
 
-# Types every chord in the terminal started last and checks what it gives: the
-# PC's codes unless "chord=codes" in the arguments says otherwise (codes apart by
-# commas; "chord=" for a chord that gives nothing; "chord=-" for one the terminal
-# keeps and acts on, which is not typed). The box holds all their numbers
-# without scrolling: each at most "0 133 48 ".
+# Types every chord in the terminal started last, each followed by ~, in one go,
+# and checks what each gives, read from one screen: the PC's codes unless
+# "chord=codes" in the arguments says otherwise (codes apart by commas; "chord="
+# for a chord that gives nothing; "chord=-" for one the terminal keeps and acts
+# on, which is not typed). The box holds all their numbers without scrolling:
+# each at most "0 133 48 ".
 check_chords() {  # what [chord=codes...]
-  local what=$1 chord codes code expected got ends=0
+  local what=$1 chord codes code i typed=() wanted=() expected=() batch=() shown="" ends got
   shift
   declare -A differs=()
   for code in "$@"; do differs[${code%%=*}]=${code#*=}; done
@@ -35,23 +33,36 @@ check_chords() {  # what [chord=codes...]
     [ "${differs[$chord]:-}" != - ] || continue
     codes=${PC[$chord]}
     [ -z "${differs[$chord]+set}" ] || codes=${differs[$chord]//,/ }
-    expected=""
-    for code in $codes; do expected+="$(cipher $E $N "$code") "; done
-    keys "$chord"
+    typed+=("$chord") wanted+=("$codes") expected+=("")
+    for code in $codes; do expected[-1]+="$(cipher $E $N "$code") "; done
+    batch+=("$chord")
     # Alt-[ is Esc and [: the next key must come later than the program waits for
     # the rest of a sequence, or it would end one.
-    [ "$chord" != alt+bracketleft ] || wait_idle
-    keys "$END_KEY"
-    ends=$((ends + 1))
-    poll "$what: $chord, then ~" ends_are "$ends"
-    # What came between the last two ends.
-    got=$(numbers | awk -v end="$END" -v n="$ends" '$0 == end { seen++; next } seen == n - 1 { printf "%s ", $0 }')
+    if [ "$chord" = alt+bracketleft ]; then keys "${batch[@]}"; wait_idle; batch=(); fi
+    batch+=("$END_KEY")
+  done
+  keys "${batch[@]}"
+  # Every ~ shown, within the poll's bound (10 s, for what takes well under 1 s);
+  # more of them than were typed fails at once.
+  local deadline=$((SECONDS + ${POLL_SECONDS:-10}))
+  until shown=$(numbers || true) ends=$(grep -cx "$END" <<<"$shown" || true) && [ "$ends" = "${#typed[@]}" ]; do
+    [ "$ends" -lt "${#typed[@]}" ] && [ "$SECONDS" -lt "$deadline" ] ||
+      fail "$what: ${#typed[@]} chords (${typed[*]}), each then ~ ($END), show [$(tr '\n' ' ' <<<"$shown")]"
+    sleep 0.05
+  done
+  # What came before each end, the chord's numbers.
+  local -a gives=()
+  mapfile -t gives < <(awk -v end="$END" '$0 == end { print line; line = ""; next } { line = line $0 " " }' <<<"$shown")
+  local wrong=""
+  for i in "${!typed[@]}"; do
+    chord=${typed[i]} got=${gives[i]}
     if [ -n "${SURVEY:-}" ]; then
-      echo "survey: $what: $chord: [$(for n in $got; do printf '%d ' $(cipher 7 143 "$n"); done)] (PC: $codes)"
-    elif [ "$got" != "$expected" ]; then
-      fail "$what: $chord must give [${codes}], so [${expected% }]; it showed [${got% }]"
+      echo "survey: $what: $chord: [$(for n in $got; do printf '%d ' $(cipher 7 143 "$n"); done)] (PC: ${wanted[i]})"
+    elif [ "$got" != "${expected[i]}" ]; then
+      wrong+="; $chord must give [${wanted[i]}], so [${expected[i]% }]; it showed [${got% }]"
     fi
   done
+  [ -z "$wrong" ] || fail "$what: ${wrong#; }"
   keys Escape
   wait_text 'Нажмите'
   keys x

@@ -97,7 +97,6 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
   stop_xterm
   rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,kitty.sock}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=$kind
-  [ "$kind" != kitty ] || KITTY_VERSION=$(kitty --version | awk '{ print $2 }')
   write_run_script
   if [ "$kind" != kitty ]; then
     rm -f "$WORK/out.log"
@@ -124,6 +123,7 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
   fi
   env PROG="$prog" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     "${home[@]}" "$program" "${options[@]}" "${command[@]}" > "$WORK/$kind.err" 2>&1 &
+  [ "$kind" != kitty ] || ask_kitty_version
   started "$kind"
   # VTE sets no WINDOWID, nor does a login over ssh; with no window manager, the
   # one window shown is the terminal's.

@@ -6,5 +6,12 @@
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/colours.sh"
 
-check_screens xterm-256color xterm-256color 80x25
-check_screens "a larger window" xterm-256color 100x31
+# Each size starts one xterm; ctest runs each as a test of its own. Run by hand,
+# the script plays both.
+# variants: 80x25 100x31
+for size in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  case $size in
+    80x25) check_screens xterm-256color xterm-256color 80x25 ;;
+    *) check_screens "a larger window" xterm-256color "$size" ;;
+  esac
+done
