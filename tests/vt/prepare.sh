@@ -9,9 +9,10 @@
 # once serves every build until the kernel or the initramfs changes. The
 # kernel's package is kept, and each file is made again only when one of its
 # parts is newer.
+# Given the folder alone, it makes only what a boot needs: the kernel and the initramfs.
 # Exit status 77: something the machine needs cannot be had here.
 set -euo pipefail
-out=$1 program=$2 keymap=$3 probe=$4 reader=$5
+out=$1 program=${2:-} keymap=${3:-} probe=${4:-} reader=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 skip() { echo "SKIP: $*" >&2; exit 77; }
@@ -65,36 +66,38 @@ copy_libraries() {
   done
 }
 
-parts=$out/parts.img
-fresh=1
-[ -e "$parts" ] || fresh=0
-for part in "$program" "$keymap" "$probe" "$reader" "$0"; do [ "$part" -nt "$parts" ] && fresh=0; done
-if ((fresh == 0)); then
-  root=$out/parts
-  rm -rf "$root"
-  mkdir -p "$root"/{usr/bin,usr/share/keymaps}
-  cp "$program" "$root/usr/bin/vemolarinta"
-  cp "$probe" "$root/usr/bin/font_state"
-  cp "$reader" "$root/usr/bin/console_text"
-  # The probe and the reader are static.
-  copy_libraries "$root" "$program"
-  # zlib, which the program opens only to read a font, so ldd does not name it.
-  zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ && !found++ {print $NF}')
-  [ -n "$zlib" ] || skip "zlib (libz.so.1) is not installed"
-  mkdir -p "$root$(dirname "$zlib")"
-  cp -L "$zlib" "$root$zlib"
-  # The packaged keymap as it comes and as a user edits it to have Alt-F1 to F12 as chords.
-  cp "$keymap" "$root/usr/share/keymaps/vemolarinta.map"
-  sed 's/^#\(string\|alt\)/\1/' "$keymap" > "$root/usr/share/keymaps/vemolarinta-alt.map"
-  (cd "$root" && find . | cpio -o -H newc --quiet) > "$parts.new"
-  size=$(stat -c %s "$parts.new")
-  # The disk's size is the one the saved machine knew: always 64 MB.
-  ((size <= 64 << 20)) || { echo "FAIL: the disk's archive is $size bytes, more than 64 MB" >&2; exit 1; }
-  truncate -s 64M "$parts.new"
-  echo "$size" > "$out/parts.size"
-  mv "$parts.new" "$parts"
-  rm -rf "$root"
-fi
+make_parts() {
+  local parts=$out/parts.img fresh=1 part root zlib size
+  [ -e "$parts" ] || fresh=0
+  for part in "$program" "$keymap" "$probe" "$reader" "$0"; do [ "$part" -nt "$parts" ] && fresh=0; done
+  if ((fresh == 0)); then
+    root=$out/parts
+    rm -rf "$root"
+    mkdir -p "$root"/{usr/bin,usr/share/keymaps}
+    cp "$program" "$root/usr/bin/vemolarinta"
+    cp "$probe" "$root/usr/bin/font_state"
+    cp "$reader" "$root/usr/bin/console_text"
+    # The probe and the reader are static.
+    copy_libraries "$root" "$program"
+    # zlib, which the program opens only to read a font, so ldd does not name it.
+    zlib=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ && !found++ {print $NF}')
+    [ -n "$zlib" ] || skip "zlib (libz.so.1) is not installed"
+    mkdir -p "$root$(dirname "$zlib")"
+    cp -L "$zlib" "$root$zlib"
+    # The packaged keymap as it comes and as a user edits it to have Alt-F1 to F12 as chords.
+    cp "$keymap" "$root/usr/share/keymaps/vemolarinta.map"
+    sed 's/^#\(string\|alt\)/\1/' "$keymap" > "$root/usr/share/keymaps/vemolarinta-alt.map"
+    (cd "$root" && find . | cpio -o -H newc --quiet) > "$parts.new"
+    size=$(stat -c %s "$parts.new")
+    # The disk's size is the one the saved machine knew: always 64 MB.
+    ((size <= 64 << 20)) || { echo "FAIL: the disk's archive is $size bytes, more than 64 MB" >&2; exit 1; }
+    truncate -s 64M "$parts.new"
+    echo "$size" > "$out/parts.size"
+    mv "$parts.new" "$parts"
+    rm -rf "$root"
+  fi
+}
+[ -z "$program" ] || make_parts
 
 initramfs=$out/initramfs.cpio
 fresh=1

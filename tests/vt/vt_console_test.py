@@ -16,6 +16,9 @@ side and none sees what another did.
 
 Usage: vt_console_test.py GROUP CACHE PROGRAM KEYMAP PROBE READER SOURCE
 GROUP: boot, or one of the groups below.
+       vt_console_test.py ahead CACHE
+boots the kernel and saves it in CACHE before the build's files exist, so that
+"boot" later only adds them.
 Exit status 77 where the machine cannot be made or run here."""
 
 import os
@@ -386,11 +389,11 @@ class Files:
     def newer_than(self, path, parts):
         return [part for part in parts if os.path.getmtime(part) > os.path.getmtime(path)]
 
-    def machine(self, log, saved=None):
-        return Machine(self.kernel, self.initramfs, self.disk, log, saved=saved)
+    def machine(self, log, saved=None, disk=None):
+        return Machine(self.kernel, self.initramfs, disk or self.disk, log, saved=saved)
 
 
-def boot_base(files, log):
+def boot_base(files, log, disk=None):
     """The kernel booted, from base.machine if it is newer than all it was made of."""
     made_of = [files.kernel, files.initramfs, os.path.join(HERE, "machine.py")]
     if os.path.exists(files.base) and not files.newer_than(files.base, made_of):
@@ -402,7 +405,7 @@ def boot_base(files, log):
             print("%s cannot be taken (%s): booted again" % (files.base, e), flush=True)
     started = time.monotonic()
     try:
-        machine = files.machine(log)
+        machine = files.machine(log, disk=disk)
     except Failure as e:
         raise Unavailable("qemu cannot run here: %s" % e)
     # TCG on a busy machine boots in about 7 s; the budget is many times that.
@@ -411,6 +414,25 @@ def boot_base(files, log):
     machine.save(files.base)
     machine.monitor_command("cont")
     return machine
+
+
+def boot_ahead(files):
+    """Boots the kernel and saves it as base.machine, before this build's files
+    exist: a test run starts it beside the build. Any trouble is left to
+    vt_console.boot, which boots again and says what went wrong."""
+    prepared = subprocess.run(["bash", os.path.join(HERE, "prepare.sh"), files.cache])
+    if prepared.returncode != 0 or not shutil.which("qemu-system-x86_64"):
+        sys.exit(prepared.returncode or 77)
+    # The saved machine knows its disk by its size alone; any blank one of that size serves.
+    blank = os.path.join(files.cache, "blank.img")
+    with open(blank, "wb") as f:
+        f.truncate(64 << 20)
+    with open(os.path.join(files.cache, "qemu-ahead.log"), "w") as log:
+        try:
+            boot_base(files, log, disk=blank).stop()
+        except (Failure, Unavailable) as e:
+            print("FAIL:", e)
+            sys.exit(1)
 
 
 def boot(files):
@@ -472,6 +494,9 @@ def check_group(name, files, source):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "ahead":
+        boot_ahead(Files(sys.argv[2], []))
+        return
     if len(sys.argv) != 8 or (sys.argv[1] != "boot" and sys.argv[1] not in GROUPS):
         print(__doc__)
         print("Groups:", ", ".join(GROUPS))
