@@ -69,7 +69,7 @@ class ColourChange {
 
 }  // namespace
 
-Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) {
+Renderer::Renderer(TerminalCaps&& caps) : caps_(std::move(caps)) {
   take_colours();
   forget();
 }
@@ -236,10 +236,9 @@ std::string Renderer::steps_left(int count) const {
 std::string Renderer::steps_right(int count) const { return move_right_ ? move_right_(count) : ""; }
 
 const std::string& Renderer::ByCount::operator()(int count) const {
-  if (count < 0 || count > kColumns) return other_ = make_(count);
-  std::optional<std::string>& made = made_[static_cast<std::size_t>(count)];
-  if (!made) made = make_(count);
-  return *made;
+  Made& made = made_[static_cast<unsigned>(count) % made_.size()];
+  if (made.count != count || count < 0) made = {count, make_(count)};
+  return made.bytes;
 }
 
 // The cells from column `from` up to `to` written again, when they are shorter than

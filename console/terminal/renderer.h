@@ -58,7 +58,9 @@ struct TerminalCaps {
 
 class Renderer {
  public:
-  explicit Renderer(TerminalCaps caps);
+  // Taken rather than copied where it can be: the caps hold a table of 256 strings.
+  explicit Renderer(TerminalCaps&& caps);
+  explicit Renderer(const TerminalCaps& caps) : Renderer(TerminalCaps(caps)) {}
 
   // What the terminal shows, its colours and its cursor are unknown from now on
   // (at the start, after a stop, after something else drew on it).
@@ -195,8 +197,8 @@ class Renderer {
   std::optional<int> erase_run(int column, int row);
   bool changed(int column, int row) const;
 
-  // A string of a count, expanded once for each count up to a row's width: every
-  // update asks for the same few again.
+  // A string of a count, kept for the last few counts asked: an update asks for the
+  // same few again and again.
   class ByCount {
    public:
     explicit ByCount(std::function<std::string(int count)> make) : make_(std::move(make)) {}
@@ -204,9 +206,12 @@ class Renderer {
     const std::string& operator()(int count) const;
 
    private:
+    struct Made {
+      int count = -1;
+      std::string bytes;
+    };
     std::function<std::string(int count)> make_;
-    mutable std::array<std::optional<std::string>, kColumns + 1> made_;
-    mutable std::string other_;  // of a count past them, in a larger terminal
+    mutable std::array<Made, 8> made_;  // by the count's last bits
   };
 
   TerminalCaps caps_;
