@@ -89,7 +89,17 @@ void Screen::poke(int column, int row, unsigned char byte) {
 }
 
 void Screen::write(std::string_view bytes) {
-  for (char c : bytes) put(static_cast<unsigned char>(c));
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Most of any text: no control, and no wrap or scroll after it.
+    if (byte != 7 && byte != 8 && byte != 10 && byte != 13 && cursor_x_ < win_.right && cursor_y_ <= win_.bottom) {
+      touch(cursor_y_);
+      cells_[index(cursor_x_, cursor_y_)] = {byte, attr_};
+      ++cursor_x_;
+      continue;
+    }
+    put(byte);
+  }
 }
 
 }  // namespace console

@@ -122,6 +122,33 @@ TEST(Claim, KeptWhenAnotherDescriptorOfTheDeviceCloses) {
   EXPECT_EQ(error, in_use_by(::getpid()));
 }
 
+// As the program runs from a shell: its standard descriptors on the terminal, which
+// it opens again by their name to lock a description of its own. A record lock on a
+// standard descriptor instead would go with the first other descriptor closed.
+TEST(Claim, ByTheNameOfAStandardDescriptorKeptWhenAnotherCloses) {
+  Pty pty;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd = 0; fd <= 2; ++fd)
+      if (::dup2(pty.slave(), fd) != fd) ::_exit(10);
+    console::TerminalClaim first;
+    std::string error;
+    if (!first.claim(pty.slave(), error) || !first.taken()) ::_exit(11);
+    const int other = ::open(pty.name().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (other < 0) ::_exit(12);
+    ::close(other);
+    console::TerminalClaim second;
+    if (second.claim(pty.slave(), error)) ::_exit(13);
+    ::_exit(error == in_use_by(::getpid()) ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 13) << "closing a descriptor of the device let the lock go";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: dup2, 11: no claim, 12: no second descriptor, 14: holder not named";
+}
+
 TEST(Claim, EndsWithItsHolder) {
   Pty pty;
   std::string error;

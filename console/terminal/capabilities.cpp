@@ -1,7 +1,11 @@
 #include "console/terminal/capabilities.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace console {
 
@@ -51,14 +55,26 @@ int function_key_index(std::string_view name) {
   return 205 + n;
 }
 
+
+// The same names by kind and name, for a binary search: the start looks up some
+// 140 names, most of them not here.
+constexpr auto kSorted = [] {
+  std::array<Name, std::size(kNames)> sorted{};
+  std::copy(std::begin(kNames), std::end(kNames), sorted.begin());
+  std::sort(sorted.begin(), sorted.end(), [](const Name& a, const Name& b) {
+    return std::pair(a.kind, a.name) < std::pair(b.kind, b.name);
+  });
+  return sorted;
+}();
+
 }  // namespace
 
 int index_of(Kind kind, std::string_view name) {
   if (kind == String)
     if (const int f = function_key_index(name); f >= 0) return f;
-  for (const Name& n : kNames)
-    if (n.kind == kind && name == n.name) return n.index;
-  return -1;
+  const auto at = std::lower_bound(kSorted.begin(), kSorted.end(), std::pair(kind, name),
+                                   [](const Name& n, const auto& key) { return std::pair(n.kind, n.name) < key; });
+  return at != kSorted.end() && at->kind == kind && at->name == name ? at->index : -1;
 }
 
 }  // namespace standard_names
@@ -73,6 +89,7 @@ const terminfo_file::Extended* first_named(const terminfo_file::Description& d,
   // Compared in place: measuring each name first cost more than the rest of the search.
   for (const auto& e : list) {
     const char* candidate = d.string_at(e.name);
+    if (!name.empty() && candidate[0] != name[0]) continue;  // most names differ at once
     if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0') return &e;
   }
   return nullptr;

@@ -153,17 +153,23 @@ int open_named(const std::string& name, dev_t device, int tty_fd) {
 // /dev/tty: that is one file for every terminal, so a lock on it would keep the
 // program to one terminal at a time.
 int open_by_name(dev_t device, int tty_fd) {
+  const unsigned int major_number = major(device), minor_number = minor(device);
+  const bool pty = major_number >= 136 && major_number <= 143;
+  const std::string pts = pty ? "/dev/pts/" + std::to_string((major_number - 136) * 256 + minor_number) : "";
   for (int lent = 0; lent <= 2; ++lent) {
     struct stat st {};
+    if (::fstat(lent, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device) continue;
+    // Where the pseudo-terminal's own name is the very file the descriptor is open
+    // on, ttyname_r would name that file too, by way of /proc, which costs a fresh
+    // process more than all the rest of the claim.
+    struct stat named {};
+    const bool is_pts = pty && ::stat(pts.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
     char name[256];
-    if (::fstat(lent, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device ||
-        ::ttyname_r(lent, name, sizeof name) != 0)
-      continue;
-    if (const int fd = open_named(name, device, tty_fd); fd >= 0) return fd;
+    if (!is_pts && ::ttyname_r(lent, name, sizeof name) != 0) continue;
+    if (const int fd = open_named(is_pts ? pts : std::string(name), device, tty_fd); fd >= 0) return fd;
   }
-  const unsigned int major_number = major(device), minor_number = minor(device);
-  if (major_number >= 136 && major_number <= 143) {
-    const int fd = open_named("/dev/pts/" + std::to_string((major_number - 136) * 256 + minor_number), device, tty_fd);
+  if (pty) {
+    const int fd = open_named(pts, device, tty_fd);
     if (fd >= 0) return fd;
   }
   const std::string uevent = read_small_file(

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "console/cp866.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -45,6 +46,15 @@ void choose_locale() {
 
 std::array<std::string, 256> prepare_glyphs() {
   std::array<std::string, 256> glyphs;
+  if (codeset_is("UTF-8")) {
+    // The common case, without the locale's converter: every character of the code
+    // page has its UTF-8 form, so only whether it is one column wide is asked.
+    for (int b = 0; b < 256; ++b) {
+      const char32_t c = kCp866[b];
+      glyphs[b] = to_utf8(::wcwidth(static_cast<wchar_t>(c)) == 1 ? c : static_cast<char32_t>(ascii_stand_in(c)));
+    }
+    return glyphs;
+  }
   for (int b = 0; b < 256; ++b) {
     const char32_t c = kCp866[b];
     const wchar_t wc = locale_shows(c) ? static_cast<wchar_t>(c) : ascii_stand_in(c);

@@ -26,8 +26,11 @@ struct Conversion {
   std::size_t end;   // at the conversion character (or whatever ends the flags)
 };
 
+bool starts_flags(char ch) { return ch == ':' || ch == '#' || ch == ' ' || ch == '.' || is_digit(ch); }
+
 Conversion read_conversion(std::string_view s, std::size_t i) {
   Conversion c{"%", i};
+  if (i >= s.size() || !starts_flags(s[i])) return c;  // nearly every code: no flags at all
   bool minus_allowed = false, dot = false, bad = false;
   int value = 0;
   for (; c.end < s.size(); ++c.end) {
@@ -60,7 +63,7 @@ template <typename F>
 void for_each_code(std::string_view s, F&& code) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') continue;
-    i = read_conversion(s, i + 1).end;
+    i = i + 1 < s.size() && !starts_flags(s[i + 1]) ? i + 1 : read_conversion(s, i + 1).end;
     if (i >= s.size()) break;
     code(s[i], i + 1 < s.size() ? s[i + 1] : '\0');
     switch (s[i]) {

@@ -69,14 +69,14 @@ class ColourChange {
 
 }  // namespace
 
-Renderer::Renderer(TerminalCaps caps) : caps_(std::move(caps)) {
+Renderer::Renderer(TerminalCaps&& caps) : caps_(std::move(caps)) {
   take_colours();
   forget();
 }
 
 void Renderer::forget() {
   Look unknown;
-  unknown.known = false;
+  unknown.set(Look::kKnown, false);
   shown_.fill(unknown);
   pen_ = Pen{};
   cursor_.reset();
@@ -107,10 +107,11 @@ void Renderer::take_colours() {
   for (int attr = 0; attr < 256; ++attr) looks_by_attribute_[attr] = look_of_attribute(attr);
 }
 
-Renderer::Look Renderer::look_of(const Cell& cell) const {
+inline Renderer::Look Renderer::look_of(const Cell& cell) const {
   Look look = looks_by_attribute_[cell.attr];
-  look.blank = shows_blank(cell.ch);
-  look.ch = look.blank ? ' ' : cell.ch;  // which blank it is cannot be seen
+  const bool blank = shows_blank(cell.ch);
+  look.set(Look::kBlank, blank);
+  look.ch = blank ? ' ' : cell.ch;  // which blank it is cannot be seen
   return look;
 }
 
@@ -118,8 +119,8 @@ Renderer::Look Renderer::look_of(const Cell& cell) const {
 Renderer::Look Renderer::look_of_attribute(int attr) const {
   Look look;
   const int fg = attr & 15, bg = (attr >> 4) & 7;
-  look.blank = false;
-  look.blink = (attr & 0x80) != 0 && !caps_.blink.empty();
+  look.set(Look::kBlank, false);
+  look.set(Look::kBlink, (attr & 0x80) != 0 && !caps_.blink.empty());
   switch (caps_.colours) {
     case TerminalCaps::Colours::Sixteen:
       look.fg = Colour::of_pc(fg);
@@ -127,37 +128,37 @@ Renderer::Look Renderer::look_of_attribute(int attr) const {
       break;
     case TerminalCaps::Colours::Eight:
       look.fg = Colour::of_pc(fg & 7);
-      look.bold = (fg & 8) != 0 && !caps_.bold.empty();
+      look.set(Look::kBold, (fg & 8) != 0 && !caps_.bold.empty());
       look.bg = Colour::of_pc(bg);
       break;
     case TerminalCaps::Colours::None:
       // As a monochrome PC display showed colours: reverse video on light gray only.
-      look.bold = (fg & 8) != 0 && !caps_.bold.empty();
-      look.reverse = bg == 7 && !caps_.reverse.empty();
+      look.set(Look::kBold, (fg & 8) != 0 && !caps_.bold.empty());
+      look.set(Look::kReverse, bg == 7 && !caps_.reverse.empty());
       break;
   }
   return look;
 }
 
-bool Renderer::fits_pen(const Look& look) const {
-  if (!pen_.known || pen_.bg != look.bg || pen_.reverse != look.reverse) return false;
-  if (look.blank) return true;
-  return pen_.fg == look.fg && pen_.bold == look.bold && pen_.blink == look.blink;
+inline bool Renderer::fits_pen(const Look& look) const {
+  if (!pen_.known || pen_.bg != look.bg || pen_.reverse != look.reverse()) return false;
+  if (look.blank()) return true;
+  return pen_.fg == look.fg && pen_.bold == look.bold() && pen_.blink == look.blink();
 }
 
 // Whether writing a cell again with the pen leaves it exactly as the terminal has it.
-bool Renderer::pen_keeps(const Look& shown) const {
-  return fits_pen(shown) && pen_.fg == shown.fg && pen_.bold == shown.bold && pen_.blink == shown.blink;
+inline bool Renderer::pen_keeps(const Look& shown) const {
+  return fits_pen(shown) && pen_.fg == shown.fg && pen_.bold == shown.bold() && pen_.blink == shown.blink();
 }
 
-bool Renderer::changed(int column, int row) const {
+inline bool Renderer::changed(int column, int row) const {
   const int i = index(column, row);
   return under_cursor(i) ? !(shown_[i] == wanted_[i]) : !shown_[i].looks_like(wanted_[i]);
 }
 
 // Whether an erase leaves cells that look like this one.
-bool Renderer::erasable(const Look& look) const {
-  if (!look.blank || look.reverse) return false;
+inline bool Renderer::erasable(const Look& look) const {
+  if (!look.blank() || look.reverse()) return false;
   return look.bg == Colour::own() || caps_.erase_uses_background;
 }
 
@@ -169,19 +170,19 @@ void Renderer::reset_pen() {
 void Renderer::set_pen(const Look& look, bool under_cursor) {
   // A blank takes the pen as it is when its background fits: its foreground cannot be
   // seen. When the pen changes anyway, it gets its own colours, which cost little more.
-  if (fits_pen(look) && (!look.blank || !under_cursor || pen_keeps(look))) return;
+  if (fits_pen(look) && (!look.blank() || !under_cursor || pen_keeps(look))) return;
   ColourChange change;
-  if (!pen_.known || (pen_.bold && !look.bold) || (pen_.blink && !look.blink) || (pen_.reverse && !look.reverse)) {
+  if (!pen_.known || (pen_.bold && !look.bold()) || (pen_.blink && !look.blink()) || (pen_.reverse && !look.reverse())) {
     // Attributes go off only all together.
     change.add(caps_.reset);
     pen_ = Pen{.known = true};
   }
-  if (look.bold && !pen_.bold) change.add(caps_.bold), pen_.bold = true;
-  if (look.blink && !pen_.blink) change.add(caps_.blink), pen_.blink = true;
-  if (look.reverse && !pen_.reverse) change.add(caps_.reverse), pen_.reverse = true;
+  if (look.bold() && !pen_.bold) change.add(caps_.bold), pen_.bold = true;
+  if (look.blink() && !pen_.blink) change.add(caps_.blink), pen_.blink = true;
+  if (look.reverse() && !pen_.reverse) change.add(caps_.reverse), pen_.reverse = true;
   // The terminal's own colours come only from the reset.
-  if (look.fg != pen_.fg && look.fg.is_pc()) change.add(caps_.foreground[look.fg.pc]), pen_.fg = look.fg;
-  if (look.bg != pen_.bg && look.bg.is_pc()) change.add(caps_.background[look.bg.pc]), pen_.bg = look.bg;
+  if (look.fg != pen_.fg && look.fg.is_pc()) change.add(caps_.foreground[look.fg.pc()]), pen_.fg = look.fg;
+  if (look.bg != pen_.bg && look.bg.is_pc()) change.add(caps_.background[look.bg.pc()]), pen_.bg = look.bg;
   out_ += std::move(change).bytes();
 }
 
@@ -232,7 +233,13 @@ std::string Renderer::steps_left(int count) const {
   return steps;
 }
 
-std::string Renderer::steps_right(int count) const { return caps_.move_right ? caps_.move_right(count) : ""; }
+std::string Renderer::steps_right(int count) const { return move_right_ ? move_right_(count) : ""; }
+
+const std::string& Renderer::ByCount::operator()(int count) const {
+  Made& made = made_[static_cast<unsigned>(count) % made_.size()];
+  if (made.count != count || count < 0) made = {count, make_(count)};
+  return made.bytes;
+}
 
 // The cells from column `from` up to `to` written again, when they are shorter than
 // `limit` and the pen writes them as they are.
@@ -253,12 +260,12 @@ Renderer::Move Renderer::rewrite(int from, Place to, std::size_t limit) const {
 
 // What the terminal holds once `look` is written with the pen: a blank has the pen's
 // foreground, bold and blink.
-Renderer::Look Renderer::as_written(const Look& look) const {
+inline Renderer::Look Renderer::as_written(const Look& look) const {
   Look held = look;
-  if (look.blank) {
+  if (look.blank()) {
     held.fg = pen_.fg;
-    held.bold = pen_.bold;
-    held.blink = pen_.blink;
+    held.set(Look::kBold, pen_.bold);
+    held.set(Look::kBlink, pen_.blink);
   }
   return held;
 }
@@ -322,7 +329,7 @@ bool Renderer::try_clear_screen(bool forced, const Rows& rows) {
     // The blank most cells show is the one to clear with (erasable blanks are never
     // reversed); the terminal's own background, counted first, wins a tie.
     std::array<int, 9> by_background{};
-    const auto slot = [](Colour bg) { return bg.is_pc() ? bg.pc + 1 : 0; };
+    const auto slot = [](Colour bg) { return bg.is_pc() ? bg.pc() + 1 : 0; };
     for (const Look& look : wanted_)
       if (erasable(look)) ++by_background[slot(look.bg)];
     const auto most = std::max_element(by_background.begin(), by_background.end());
@@ -338,7 +345,7 @@ bool Renderer::try_clear_screen(bool forced, const Rows& rows) {
   out_ += caps_.erase_all;
   // The border came out right when the erase left its colour.
   if (has_border() && erasable(blank)) border_needed_ = false;
-  if (!erasable(blank)) blank.known = false;  // cleared to colours no cell has
+  if (!erasable(blank)) blank.set(Look::kKnown, false);  // cleared to colours no cell has
   blank.fg = Colour::unknown();  // whether an erase sets the foreground depends on the terminal
   shown_.fill(blank);
   cursor_ = Place{1 - left_, 1 - top_};  // the terminal's home, in the border when there is one
@@ -375,8 +382,8 @@ void Renderer::paint_border_run(int column, int row, int count) {
   set_pen(blank, false);
   if (erasable(blank) && to_line_end && !caps_.clear_to_line_end.empty()) {
     out_ += caps_.clear_to_line_end;
-  } else if (erasable(blank) && caps_.erase_characters) {
-    out_ += caps_.erase_characters(count);
+  } else if (erasable(blank) && erase_characters_) {
+    out_ += erase_characters_(count);
   } else if (to_line_end && row == rows_ && caps_.last_cell_scrolls) {
     // The terminal's own last cell, written with the margins off, or pushed in by a
     // blank inserted before it, as the picture's corner is (put_corner).
@@ -429,29 +436,30 @@ bool Renderer::row_drawn(int row) const {
 
 // Whether the cell is one to write right after the one left of it, as it is, with
 // the pen as it is: the cells of a run go out in one append.
-bool Renderer::joins_run(int column, int row) const {
+inline bool Renderer::joins_run(int column, int row) const {
   if (column > kColumns || !changed(column, row)) return false;
   const int i = index(column, row);
   const Look& look = wanted_[i];
   if (erasable(look) && !under_cursor(i)) return false;  // perhaps better erased
   if (column == kColumns && row == kRows && caps_.last_cell_scrolls && corner_is_the_terminals()) return false;
-  return fits_pen(look) && (!look.blank || !under_cursor(i) || pen_keeps(look));
+  return fits_pen(look) && (!look.blank() || !under_cursor(i) || pen_keeps(look));
 }
 
 // Writes the changed cell at `column` and those after it that join its run, and
 // tells the column after the last one written.
 int Renderer::put_run(int column, int row) {
   put(column, row, wanted_[index(column, row)]);
-  if (!cursor_ || cursor_->column != column + 1 || !joins_run(column + 1, row)) return column + 1;
+  if (!cursor_ || cursor_->column != column + 1) return column + 1;
   int end = column + 1;
   std::size_t size = 0;
   for (; joins_run(end, row); ++end) size += caps_.glyphs[wanted_[index(end, row)].ch].size();
   std::size_t at = out_.size();
   out_.resize(at + size);
-  for (int c = column + 1; c < end; ++c) {
-    const Look& look = wanted_[index(c, row)];
-    for (char byte : caps_.glyphs[look.ch]) out_[at++] = byte;
-    shown_[index(c, row)] = as_written(look);
+  char* bytes = out_.data();
+  for (int i = index(column + 1, row); i < index(end, row); ++i) {
+    const std::string& glyph = caps_.glyphs[wanted_[i].ch];
+    for (std::size_t k = 0; k < glyph.size(); ++k) bytes[at++] = glyph[k];
+    shown_[i] = as_written(wanted_[i]);
   }
   if (end > kColumns) {
     cursor_.reset();  // as put() leaves it past the last column
@@ -483,7 +491,7 @@ std::optional<int> Renderer::erase_run(int column, int row) {
   const bool to_line_end = run.end > kColumns && !caps_.clear_to_line_end.empty() &&
                            (left_ + kColumns == columns_ || look.bg == border_colour());
   const std::string erase = to_line_end              ? caps_.clear_to_line_end
-                            : caps_.erase_characters ? caps_.erase_characters(run.end - column)
+                            : erase_characters_ ? erase_characters_(run.end - column)
                                                      : std::string();
   // Erasing leaves the cursor where it was, so going on past the run costs a move.
   const std::size_t after = to_line_end ? 0 : 4;
@@ -536,7 +544,7 @@ std::string Renderer::update(const Screen& screen) {
 
   const bool visible = screen.cursor_visible();
   const Place cursor{std::clamp(screen.cursor_column(), 1, kColumns), std::clamp(screen.cursor_row(), 1, kRows)};
-  cursor_cell_.reset();
+  cursor_cell_ = -1;
   if (visible) cursor_cell_ = index(cursor.column, cursor.row);
   // Under the cursor a blank's foreground shows: the cell may have to be drawn again.
   if (visible) rows[cursor.row - 1] = true;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "console/terminal/colours.h"
 #include "console/screen.h"
@@ -55,7 +58,9 @@ struct TerminalCaps {
 
 class Renderer {
  public:
-  explicit Renderer(TerminalCaps caps);
+  // Taken rather than copied where it can be: the caps hold a table of 256 strings.
+  explicit Renderer(TerminalCaps&& caps);
+  explicit Renderer(const TerminalCaps& caps) : Renderer(TerminalCaps(caps)) {}
 
   // What the terminal shows, its colours and its cursor are unknown from now on
   // (at the start, after a stop, after something else drew on it).
@@ -85,34 +90,47 @@ class Renderer {
  private:
   // A colour as the terminal holds it: one of the PC's (IRGB), the terminal's own
   // (after a reset, or on a terminal without colours), or unknown (after an erase,
-  // which sets the foreground on some terminals and not on others).
+  // which sets the foreground on some terminals and not on others). One byte, so
+  // that a look is one word and two looks compare at once.
   struct Colour {
-    enum class State : unsigned char { Pc, Own, Unknown };
-    State state : 2;
-    unsigned char pc : 4;  // with State::Pc
-    constexpr Colour(State s = State::Own, int p = 0) : state(s), pc(static_cast<unsigned char>(p & 15)) {}
-    static Colour own() { return {}; }
-    static Colour unknown() { return {State::Unknown, 0}; }
-    static Colour of_pc(int pc) { return {State::Pc, static_cast<unsigned char>(pc)}; }
-    bool is_pc() const { return state == State::Pc; }
+    static constexpr unsigned char kOwn = 16, kUnknown = 17;
+    unsigned char code = kOwn;  // a PC colour below 16
+    static constexpr Colour own() { return {kOwn}; }
+    static constexpr Colour unknown() { return {kUnknown}; }
+    static constexpr Colour of_pc(int pc) { return {static_cast<unsigned char>(pc & 15)}; }
+    constexpr bool is_pc() const { return code < 16; }
+    constexpr int pc() const { return code; }
     bool operator==(const Colour&) const = default;
   };
 
   // How a cell looks on this terminal. A blank's foreground, bold and blink cannot
   // be seen, except under the cursor, which takes the cell's foreground colour.
   struct Look {
+    static constexpr unsigned char kBold = 1, kBlink = 2, kReverse = 4, kBlank = 8, kKnown = 16;
     unsigned char ch = ' ';
     Colour fg = Colour::own(), bg = Colour::own();
-    bool bold : 1 = false, blink : 1 = false, reverse : 1 = false;
-    bool blank : 1 = true;
-    bool known : 1 = true;
-    bool operator==(const Look&) const = default;
-    bool looks_like(const Look& o) const {
-      return known && o.known && ch == o.ch && bg == o.bg && reverse == o.reverse &&
-             (blank || (fg == o.fg && bold == o.bold && blink == o.blink));
+    unsigned char flags = kBlank | kKnown;
+
+    constexpr bool bold() const { return flags & kBold; }
+    constexpr bool blink() const { return flags & kBlink; }
+    constexpr bool reverse() const { return flags & kReverse; }
+    constexpr bool blank() const { return flags & kBlank; }
+    constexpr bool known() const { return flags & kKnown; }
+    constexpr void set(unsigned char flag, bool on) {
+      flags = static_cast<unsigned char>(on ? flags | flag : flags & ~flag);
+    }
+    constexpr std::uint32_t word() const { return std::bit_cast<std::uint32_t>(*this); }
+    constexpr bool operator==(const Look& o) const { return word() == o.word(); }
+    // Character, background, reverse and being known always count; the foreground,
+    // bold and blink only where this one is no blank.
+    constexpr bool looks_like(const Look& o) const {
+      constexpr std::uint32_t kShape = Look{0xFF, {0}, {0xFF}, kReverse | kKnown}.word();
+      constexpr std::uint32_t kAll = Look{0xFF, {0xFF}, {0xFF}, 0xFF & ~kBlank}.word();
+      return known() && ((word() ^ o.word()) & (blank() ? kShape : kAll)) == 0;
     }
   };
-  static_assert(sizeof(Look) <= 4, "two looks are kept for every cell");
+  static_assert(sizeof(Look) == 4 && std::has_unique_object_representations_v<Look>,
+                "two looks are kept for every cell, and compared as words");
   // The colours and attributes the terminal writes with.
   struct Pen {
     Colour fg = Colour::own(), bg = Colour::own();
@@ -179,7 +197,26 @@ class Renderer {
   std::optional<int> erase_run(int column, int row);
   bool changed(int column, int row) const;
 
+  // A string of a count, kept for the last few counts asked: an update asks for the
+  // same few again and again.
+  class ByCount {
+   public:
+    explicit ByCount(std::function<std::string(int count)> make) : make_(std::move(make)) {}
+    explicit operator bool() const { return static_cast<bool>(make_); }
+    const std::string& operator()(int count) const;
+
+   private:
+    struct Made {
+      int count = -1;
+      std::string bytes;
+    };
+    std::function<std::string(int count)> make_;
+    mutable std::array<Made, 8> made_;  // by the count's last bits
+  };
+
   TerminalCaps caps_;
+  ByCount erase_characters_{caps_.erase_characters};
+  ByCount move_right_{caps_.move_right};
   std::array<Look, 256> looks_by_attribute_{};  // by the attribute byte, of a character not blank
   std::array<Look, kColumns * kRows> shown_{};
   std::array<Look, kColumns * kRows> wanted_{};
@@ -193,7 +230,7 @@ class Renderer {
   Pen pen_;
   std::optional<Place> cursor_;     // where the terminal's cursor is, when that is known
   Visibility cursor_visibility_ = Visibility::Unknown;
-  std::optional<int> cursor_cell_;  // the cell under the visible cursor, if any
+  int cursor_cell_ = -1;  // the cell under the visible cursor, -1 without one
   std::uint64_t bells_seen_ = 0;
   bool cleared_needed_ = true;
   bool border_needed_ = true;

@@ -45,7 +45,7 @@ bool descriptors_left(int fd, std::string& error) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys,
+TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys,
                                  bool ask_colours)
     : takeover_(std::move(takeover)),
       keys_(std::move(keys)),
@@ -196,7 +196,6 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
     return nullptr;
   }
   choose_locale();
-  const std::array<std::string, 256> glyphs = prepare_glyphs();
   ExtendedCaps extended;
   std::optional<KeyContext> read = read_key_context(term, error, &extended);
   if (!read) {
@@ -205,7 +204,9 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   }
   KeyContext keys = std::move(*read);
   add_known_cursor_shape(term, extended);
-  TerminalCaps caps = load_caps(glyphs, extended, ColourEnvironment::from_environment());
+  // The glyphs only in a frame of their own, which later calls use again: each of
+  // these tables of 256 strings takes two pages.
+  TerminalCaps caps = [&] { return load_caps(prepare_glyphs(), extended, ColourEnvironment::from_environment()); }();
   add_cursor_style(strings, caps, extended);
   keys.characters = locale_characters();
   // What the user's Backspace sends is known best by the tty's erase character:

@@ -22,7 +22,7 @@ namespace console {
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps caps, KeyContext keys, bool ask_colours);
+  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys, bool ask_colours);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
