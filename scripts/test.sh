@@ -10,6 +10,13 @@ cd "$(dirname "$0")/.."
 scripts/need.sh test
 jobs=$(nproc)
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+# build/ and the shared-runtime variant compile the program's files alike (the
+# same compiler, flags and sources; only their links differ): through a compiler
+# cache of build/'s own the variant takes the objects build/ made. Depend mode
+# hashes what the compiler says it read, so a miss costs no extra preprocessing;
+# the folder is not hashed, so that the two trees meet.
+export CCACHE_DIR=$PWD/build/compiler-cache CCACHE_DEPEND=1 CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=2G
+cached=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
 # pauses), so twice as many run as there are processors. The other builds are
@@ -31,7 +38,8 @@ variants=(
   "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
-  "shared-runtime|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
+  # With the system's compiler, as build/ is made, whose objects it takes.
+  "shared-runtime|-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF ${cached[*]}"
   # It compiles what shared-runtime does and links otherwise: it is made in
   # shared-runtime's folder once that one's program is set aside and its package
   # checked, so only what the change touches is made again.
@@ -89,7 +97,7 @@ variant_builds=$!
 
 echo "== build/: the program and its tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
-  "${strict[@]}" >/dev/null
+  "${strict[@]}" "${cached[@]}" >/dev/null
 cmake --build build -j "$jobs"
 
 # The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
