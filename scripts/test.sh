@@ -14,9 +14,9 @@ strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 # same compiler, flags and sources; only their links differ): through a compiler
 # cache of build/'s own the variant takes the objects build/ made. Depend mode
 # hashes what the compiler says it read, so a miss costs no extra preprocessing;
-# the folder is not hashed, so that the two trees meet.
-export CCACHE_DIR=$PWD/build/compiler-cache CCACHE_DEPEND=1 CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=2G
-cached=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# the folder is not hashed, so that the two trees meet. The settings go with the
+# launcher, so that a later build in build/ uses the same cache.
+cached=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$PWD/build/compiler-cache;CCACHE_DEPEND=1;CCACHE_NOHASHDIR=1;CCACHE_MAXSIZE=2G;ccache")
 
 # The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
 # pauses), so twice as many run as there are processors. The other builds are
@@ -39,7 +39,7 @@ variants=(
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
   # With the system's compiler, as build/ is made, whose objects it takes.
-  "shared-runtime|-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF ${cached[*]}"
+  "shared-runtime|-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
   # It compiles what shared-runtime does and links otherwise: it is made in
   # shared-runtime's folder once that one's program is set aside and its package
   # checked, so only what the change touches is made again.
@@ -66,7 +66,7 @@ make_variants() {  # each in the background; their pids in variant_pids
     read -ra args <<< "${variant#*|}"
     if [ "$name" = shared-runtime ]; then
       read -ra then_args <<< "${variants[-1]#*|}"
-      { make_variant "$name" "build-variants/$name" "${args[@]}" && check_shared_runtime_package
+      { make_variant "$name" "build-variants/$name" "${args[@]}" "${cached[@]}" && check_shared_runtime_package
         make_variant shared-libs "build-variants/$name" "${then_args[@]}"; } &
     else
       make_variant "$name" "build-variants/$name" "${args[@]}" &
