@@ -96,8 +96,10 @@ exec {building}>&-
 variant_builds=$!
 
 echo "== build/: the program and its tests"
+# The test files at -O1: a fifth less processor time for build/, the tests as
+# quick; the program keeps -O2. (The sanitizer build has all of it at -O1.)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
-  "${strict[@]}" "${cached[@]}" >/dev/null
+  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
 cmake --build build -j "$jobs"
 
 # The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
