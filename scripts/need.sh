@@ -26,13 +26,15 @@ capture_packages=("${run_packages[@]}" tmux)
 # openssh-client, putty and putty-tools: PuTTY and ssh -t logging in to an sshd
 # of the test's own on the loopback, where openssh-server is installed. It is not
 # installed here: on most systems the package starts an SSH server for good.
+# ccache: build/'s objects taken by the build of the same files for the shared C++
+# runtime instead of compiled again.
 # qemu-system-x86 to python3: the program on a real Linux console, in QEMU with an
 # initramfs of busybox, kbd's tools, console-setup's fonts and keymap (ckbcomp).
 test_packages=("${run_packages[@]}" libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev ncurses-term
                dpkg-dev binutils file gzip man-db groff-base procps util-linux lintian locales mosh screen
                xvfb xterm xdotool imagemagick x11-utils fonts-dejavu-core kitty rxvt-unicode stterm pterm
                openssh-client putty putty-tools
-               qemu-system-x86 busybox-static kbd console-setup-linux console-setup cpio python3)
+               ccache qemu-system-x86 busybox-static kbd console-setup-linux console-setup cpio python3)
 # Terminals that bring a desktop's worth of libraries with them: tried by
 # scripts/test-heavy-terminals.sh, not by scripts/test.sh; dbus-x11 gives GNOME
 # Terminal the session bus it needs.

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, scenario, benchmark, end-to-end in tmux, on a
-# Linux console in QEMU, and packaging in build/; the program alone as packagers build it, in
-# build-variants/; then the whole suite again under AddressSanitizer,
-# LeakSanitizer and UndefinedBehaviorSanitizer with clang, with the fuzz targets,
-# in build-sanitize/. Every build here treats warnings as errors. The terminals
-# whose packages are heavy are left to scripts/test-heavy-terminals.sh.
+# Linux console in QEMU, and packaging in build/; then the whole suite again under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer with clang, with
+# the fuzz targets, in build-sanitize/; and last the program alone as packagers
+# build it, in build-variants/. Every build here treats warnings as errors. The
+# terminals whose packages are heavy are left to scripts/test-heavy-terminals.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/need.sh test
 jobs=$(nproc)
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+# build/ and the shared-runtime variant compile the program's files alike (the
+# same compiler, flags and sources; only their links differ): through a compiler
+# cache of build/'s own the variant takes the objects build/ made. Depend mode
+# hashes what the compiler says it read, so a miss costs no extra preprocessing;
+# the folder is not hashed, so that the two trees meet. The settings go with the
+# launcher, so that a later build in build/ uses the same cache.
+cached=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$PWD/build/compiler-cache;CCACHE_DEPEND=1;CCACHE_NOHASHDIR=1;CCACHE_MAXSIZE=2G;ccache")
 
 # The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
-# pauses), so twice as many run as there are processors; the other builds are made
-# meanwhile, at a lower priority, from processor time the tests leave.
+# pauses), so twice as many run as there are processors. The other builds are
+# made meanwhile at a lower priority, from the processor time that build/ and the
+# tests leave: build-sanitize/ from the start, since its tests come next, and the
+# variants after it, beside the sanitizer stage, since only the last checks
+# need them.
 test_jobs=$((2 * jobs))
-# A stage that fails leaves no build running behind it.
-trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
-
-echo "== build/: the program and its tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
-  "${strict[@]}" >/dev/null
-cmake --build build -j "$jobs"
+# A stage that fails leaves no build running behind it: each job started in the
+# background is a process group of its own, stopped whole.
+set -m
+trap 'for job in $(jobs -p); do kill -- "-$job" 2>/dev/null || true; done' EXIT
 
 # The program alone, as packagers build it: each with the name of its folder and
 # its cmake arguments; all at once, since each is the program alone. Each built
@@ -31,7 +38,8 @@ variants=(
   "gcc-minsizerel|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=MinSizeRel"
   "clang-release|-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release"
   "unhardened|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_HARDEN=OFF"
-  "shared-runtime|-DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
+  # With the system's compiler, as build/ is made, whose objects it takes.
+  "shared-runtime|-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_STATIC_RUNTIME=OFF"
   # It compiles what shared-runtime does and links otherwise: it is made in
   # shared-runtime's folder once that one's program is set aside and its package
   # checked, so only what the change touches is made again.
@@ -40,7 +48,7 @@ variants=(
 make_variant() {  # name folder cmake-arguments...
   local name=$1 dir=$2
   shift 2
-  cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "$@" &&
+  nice -n 10 cmake -S . -B "$dir" -DVEMOLARINTA_TESTS=OFF "${strict[@]}" "$@" &&
     nice -n 10 cmake --build "$dir" -j "$(((jobs + 3) / 4))" &&
     cp -p "$dir/vemolarinta" "build-variants/$name.program"
 } > "build-variants/$1.log" 2>&1
@@ -50,38 +58,62 @@ check_shared_runtime_package() {
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
   bash tests/package/deb_check.sh "$dir" "$PWD" "$version" > "$dir-deb.log" 2>&1 && echo ok > "$dir-deb.status"
 }
+make_variants() {  # each in the background; their pids in variant_pids
+  variant_pids=()
+  for variant in "${variants[@]}"; do
+    name=${variant%%|*}
+    [ "$name" != shared-libs ] || continue
+    read -ra args <<< "${variant#*|}"
+    if [ "$name" = shared-runtime ]; then
+      read -ra then_args <<< "${variants[-1]#*|}"
+      { make_variant "$name" "build-variants/$name" "${args[@]}" "${cached[@]}" && check_shared_runtime_package
+        make_variant shared-libs "build-variants/$name" "${then_args[@]}"; } &
+    else
+      make_variant "$name" "build-variants/$name" "${args[@]}" &
+    fi
+    variant_pids+=($!)
+  done
+}
 mkdir -p build-variants
 rm -f build-variants/*.program build-variants/*.status
-pids=()
-for variant in "${variants[@]}"; do
-  name=${variant%%|*}
-  [ "$name" != shared-libs ] || continue
-  read -ra args <<< "${variant#*|}"
-  if [ "$name" = shared-runtime ]; then
-    read -ra then_args <<< "${variants[-1]#*|}"
-    { make_variant "$name" "build-variants/$name" "${args[@]}" && check_shared_runtime_package
-      make_variant shared-libs "build-variants/$name" "${then_args[@]}"; } &
-  else
-    make_variant "$name" "build-variants/$name" "${args[@]}" &
-  fi
-  pids+=($!)
-done
+
 # The same under the sanitizers, and the fuzzers. Optimised a little (-O1, as the
 # sanitizers' own documents advise), with the assertions on: the tests run several
 # times faster than at -O0, and each fuzz target tries as many inputs in its 10 s
-# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer.
+# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer. The build holds a
+# lock until it ends, however it ends, and the variants start when it is free.
 mkdir -p build-sanitize
-{ CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+exec {building}> build-sanitize/building.lock
+flock -x "$building"
+{ CXX=clang++ nice -n 10 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
     -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
     "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
 sanitize_build=$!
+exec {building}>&-
+{ flock build-sanitize/building.lock true
+  make_variants
+  for pid in "${variant_pids[@]}"; do wait "$pid" || true; done; } &
+variant_builds=$!
+
+echo "== build/: the program and its tests"
+# The test files at -O1: a fifth less processor time for build/, the tests as
+# quick; the program keeps -O2. (The sanitizer build has all of it at -O1.)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
+  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
+cmake --build build -j "$jobs"
 
 # The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
 (cd build && ctest --output-on-failure -j "$test_jobs" -LE heavy-terminals)
 
+echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
+wait "$sanitize_build" || { echo "FAIL: build-sanitize does not build"; cat build-sanitize/build.log; exit 1; }
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+(cd build-sanitize && ctest --output-on-failure -j "$test_jobs" -LE 'package|heavy-terminals')
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
 echo "== build-variants/: the program alone, as packagers build it"
 failed=0
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+wait "$variant_builds" || true
 for variant in "${variants[@]}"; do
   name=${variant%%|*}
   log=build-variants/$name.log
@@ -119,8 +151,3 @@ else
   echo "FAIL: the package of the shared-runtime build:"; cat build-variants/shared-runtime-deb.log; failed=1
 fi
 ((failed == 0))
-
-echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
-wait "$sanitize_build" || { echo "FAIL: build-sanitize does not build"; cat build-sanitize/build.log; exit 1; }
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
-(cd build-sanitize && ctest --output-on-failure -j "$test_jobs" -LE 'package|heavy-terminals')

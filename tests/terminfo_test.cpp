@@ -13,13 +13,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,7 +258,14 @@ TEST(Formats, ExpandAsTiparmDoes) {
 
 // Every description installed here, every string of it that takes numbers.
 TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
-  const std::regex static_variable("%[Pg][A-Z]");  // tiparm keeps those from call to call
+  // tiparm keeps the static variables (%PA, %gA and so on) from call to call.
+  const auto uses_static_variable = [](std::string_view format) {
+    for (std::size_t i = 0; i + 2 < format.size(); ++i)
+      if (format[i] == '%' && (format[i + 1] == 'P' || format[i + 1] == 'g') &&
+          std::isupper(static_cast<unsigned char>(format[i + 2])))
+        return true;
+    return false;
+  };
   int compared = 0;
   for (const char* dir : {"/lib/terminfo", "/usr/share/terminfo", "/etc/terminfo"}) {
     std::error_code error;
@@ -273,7 +281,7 @@ TEST(Formats, ExpandAsTiparmDoesForEveryInstalledDescription) {
         const char* format = tigetstr(const_cast<char*>(strnames[i]));
         if (format == nullptr || format == reinterpret_cast<char*>(-1) || std::strchr(format, '%') == nullptr)
           continue;
-        if (console::takes_text(format) || std::regex_search(format, static_variable)) continue;
+        if (console::takes_text(format) || uses_static_variable(format)) continue;
         for (const auto& [a, b] : {std::pair{0, 0}, {1, 1}, {24, 79}, {5, 0}, {15, 7}, {0, 255}, {-3, 8}}) {
           const char* want = tiparm(format, a, b, 0, 0, 0, 0, 0, 0, 0);
           ASSERT_NE(want, nullptr) << file.path() << " " << strnames[i];
@@ -727,20 +735,37 @@ TEST(Padding, PadBytesFollowEachStringSentOnce) {
   unload();
   const console::Screen screen = busy_screen();
   const std::string out = renderer.update(screen);
-  // Each move and each reset carries its 10 pad bytes, each erase to the line's end
-  // its 21, the colours (whose delay is not mandatory here) none, nothing else any.
-  const auto count = [&](const std::string& pattern) {
-    const std::regex re(pattern);
-    return std::distance(std::sregex_iterator(out.begin(), out.end(), re), std::sregex_iterator());
-  };
-  const std::string move = "\x1b\\[\\d+;\\d+H", erase = "\x1b\\[K", reset = "\x1b\\[m";
-  const std::string no_more = "(?!\\x00)";
-  ASSERT_GT(count(move), 20);
-  ASSERT_GT(count(reset), 0);
-  EXPECT_EQ(count(move + "\\x00{10}" + no_more), count(move));
-  EXPECT_EQ(count(erase + "\\x00{21}" + no_more), count(erase));
-  EXPECT_EQ(count(reset + "\\x00{10}" + no_more), count(reset));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), 10 * count(move) + 21 * count(erase) + 10 * count(reset));
+  // Each move (ESC [ row ; column H) and each reset (ESC [ m) carries its 10 pad
+  // bytes, each erase to the line's end (ESC [ K) its 21, the colours (whose delay is
+  // not mandatory here) none, nothing else any: the pad bytes after each, by kind.
+  std::vector<std::size_t> move, erase, reset;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    const auto digits = [&] {
+      const std::size_t from = end;
+      while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) ++end;
+      return end > from;
+    };
+    std::vector<std::size_t>* kind = nullptr;
+    if (end < out.size() && out[end] == 'K') {
+      kind = &erase;
+    } else if (end < out.size() && out[end] == 'm') {
+      kind = &reset;
+    } else if (digits() && end < out.size() && out[end] == ';' && (++end, digits()) && end < out.size() &&
+               out[end] == 'H') {
+      kind = &move;
+    }
+    if (kind == nullptr) continue;
+    const std::size_t pads = out.find_first_not_of('\0', end + 1);
+    kind->push_back((pads == std::string::npos ? out.size() : pads) - (end + 1));
+  }
+  ASSERT_GT(move.size(), 20u);
+  ASSERT_GT(reset.size(), 0u);
+  EXPECT_EQ(std::count(move.begin(), move.end(), 10u), std::ssize(move)) << "moves with 10 pad bytes";
+  EXPECT_EQ(std::count(erase.begin(), erase.end(), 21u), std::ssize(erase)) << "erases with 21 pad bytes";
+  EXPECT_EQ(std::count(reset.begin(), reset.end(), 10u), std::ssize(reset)) << "resets with 10 pad bytes";
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\0'),
+            10 * std::ssize(move) + 21 * std::ssize(erase) + 10 * std::ssize(reset));
   EXPECT_EQ(out.find("$<"), std::string::npos);
   // And the pad bytes leave the screen as it must be.
   vt::Terminal terminal;
