@@ -100,7 +100,16 @@ echo "== build/: the program and its tests"
 # quick; the program keeps -O2. (The sanitizer build has all of it at -O1.)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
   -DVEMOLARINTA_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
+# The Linux console's machine needs nothing the build makes: its kernel is booted
+# and saved meanwhile, and vt_console.boot then only adds the build's files.
+vt_ahead=
+if command -v python3 >/dev/null; then
+  python3 tests/vt/vt_console_test.py ahead build/tests/vt/machine > build/vt-ahead.log 2>&1 &
+  vt_ahead=$!
+fi
 cmake --build build -j "$jobs"
+# Whatever went wrong ahead, vt_console.boot boots again and says so.
+[ -z "$vt_ahead" ] || wait "$vt_ahead" || true
 
 # The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
 (cd build && ctest --output-on-failure -j "$test_jobs" -LE heavy-terminals)
