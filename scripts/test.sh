@@ -87,7 +87,7 @@ exec {building}> build-sanitize/building.lock
 flock -x "$building"
 { CXX=clang++ nice -n 10 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
     -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
-    "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
+    "-DVEMOLARINTA_TEST_LOCALES=$PWD/build/tests/locales" "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
 sanitize_build=$!
 exec {building}>&-
 { flock build-sanitize/building.lock true
