@@ -138,22 +138,26 @@ class Machine:
                     raise Failure("qemu's socket %s never came" % path)
                 time.sleep(0.05)
 
+    def _receive(self, sock, attr, left, closed):
+        """Adds to the buffer `attr` what `sock` brings within `left` seconds, if anything."""
+        sock.settimeout(left)
+        try:
+            chunk = sock.recv(65536)
+        except socket.timeout:
+            return
+        except OSError as e:
+            raise Failure("qemu's socket: %s" % e)
+        if not chunk:
+            raise Failure(closed)
+        setattr(self, attr, getattr(self, attr) + chunk)
+
     def _read_until(self, sock, attr, marker, budget):
         deadline = time.monotonic() + budget
         while marker not in getattr(self, attr):
             left = deadline - time.monotonic()
             if left <= 0:
                 raise Failure("no %r within %d s; got %r" % (marker, budget, getattr(self, attr)[-400:]))
-            sock.settimeout(left)
-            try:
-                chunk = sock.recv(65536)
-            except socket.timeout:
-                continue
-            except OSError as e:
-                raise Failure("qemu's socket: %s" % e)
-            if not chunk:
-                raise Failure("qemu closed its socket")
-            setattr(self, attr, getattr(self, attr) + chunk)
+            self._receive(sock, attr, left, "qemu closed its socket")
         data = getattr(self, attr)
         end = data.index(marker) + len(marker)
         setattr(self, attr, data[end:])
@@ -180,16 +184,7 @@ class Machine:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise Failure("%r: no answer within %d s; got %r" % (command, budget, self.serial_buffer[-400:]))
-            self.serial.settimeout(left)
-            try:
-                chunk = self.serial.recv(65536)
-            except socket.timeout:
-                continue
-            except OSError as e:
-                raise Failure("qemu's socket: %s" % e)
-            if not chunk:
-                raise Failure("qemu closed its serial line")
-            self.serial_buffer += chunk
+            self._receive(self.serial, "serial_buffer", left, "qemu closed its serial line")
         output = self.serial_buffer[:found.start()].decode(errors="replace").replace("\r", "")
         status = int(found.group(1))
         self.serial_buffer = self.serial_buffer[found.end():]
