@@ -1,15 +1,18 @@
 # The text of kitty's window, as `kitty @ get-text` prints it, from kitty's remote
 # control socket: the same words, without starting kitty's own client (most of a
 # second each time).
-# Usage: perl kitty_text.pl SOCKET VERSION [ansi]   (VERSION as kitty names it: 0.26.5)
+# Usage: perl kitty_text.pl SOCKET [ansi]
 use strict;
 use warnings;
 use IO::Socket::UNIX;
 use JSON::PP;
 
-my ($socket, $version, $ansi) = @ARGV;
+my ($socket, $ansi) = @ARGV;
 my $kitty = IO::Socket::UNIX->new(Peer => $socket) or die "kitty's socket $socket: $!\n";
-my $command = {cmd => "get-text", version => [map { $_ + 0 } split /\./, $version],
+# kitty turns away only a client newer than itself, so the client names the
+# release that brought the keyboard protocol these tests are about, 0.20.0:
+# asking the kitty at hand its version took most of a second each time.
+my $command = {cmd => "get-text", version => [0, 20, 0],
                payload => {ansi => $ansi ? JSON::PP::true : JSON::PP::false}};
 print $kitty "\eP\@kitty-cmd" . encode_json($command) . "\e\\";
 my $reply = "";

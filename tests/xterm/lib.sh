@@ -154,14 +154,8 @@ start_kitty() {  # COLSxROWS [NAME=value...]
     kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
     "${BOOT[@]}" "$@" > "$WORK/kitty.err" 2>&1 &
-  ask_kitty_version
   started kitty
 }
-
-# Its remote control wants the version of the kitty it talks to: asked while the
-# kitty just started comes up, since each asking takes a Python start-up. ($!
-# stays that kitty's.)
-ask_kitty_version() { KITTY_VERSION=$(kitty --version | awk '{ print $2 }'); }
 
 # What a terminal is started to run: the shell notes the window it is in, then
 # runs the run script (write_run_script) with the words after it.
@@ -215,29 +209,23 @@ program_running() { program_alive; }
 # Bytes waiting in the tty for the program to read (FIONREAD).
 queued_input() { tty_queued "$(cat "$WORK/tty")"; }
 
-# True when the program waits in poll with nothing left to read: it has drawn
-# all it had to and taken every key typed.
-program_idle() {
-  [[ $(cat "/proc/$(program_pid)/wchan" 2>/dev/null) == *poll* ]] && [ "$(queued_input)" = 0 ]
+# Waits until the program, while it runs, sleeps in poll with nothing left to
+# read: it has drawn all it had to and taken every key typed (settled.pl).
+# Bounded as poll is.
+wait_idle() {
+  perl "$HERE/settled.pl" "$WORK" "${POLL_SECONDS:-10}" ||
+    fail "the program settles: not within ${POLL_SECONDS:-10} s"
 }
-# Three looks in a row, 0.05 s apart: one alone may fall between a key's arrival and its read.
-program_settled() {
-  local i
-  for i in 1 2 3; do program_idle || return 1; sleep 0.05; done
-}
-wait_idle() { poll "the program settles" program_settled; }
 
 # Types keys (xdotool key names: a, Return, ctrl+Return, alt+a, Escape...)
 # through XTEST, which xterm takes where it ignores synthetic events. There is
-# no window manager: the focus is put on the window first.
+# no window manager: the focus is put on the window first, by the same xdotool.
 keys() {
-  xdotool windowfocus --sync "$WID"
-  xdotool key --clearmodifiers --delay 30 "$@"
+  xdotool windowfocus --sync "$WID" key --clearmodifiers --delay 30 "$@"
 }
 # Types text as characters.
 type_text() {
-  xdotool windowfocus --sync "$WID"
-  xdotool type --clearmodifiers --delay 30 "$1"
+  xdotool windowfocus --sync "$WID" type --clearmodifiers --delay 30 "$1"
 }
 
 # Takes a screenshot of the window into $SHOT (a PPM file).
@@ -281,9 +269,9 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 # so that it cannot fall inside what the program writes. With "attributes",
 # each cell's SGR colours too, as xterm prints them.
 screen_text() {  # [attributes]
-  program_running && wait_idle
+  wait_idle
   if [ "$KIND" = kitty ]; then
-    perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" "$KITTY_VERSION" ${1:+ansi}
+    perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" ${1:+ansi}
     return
   fi
   rm -f "$WORK/print"

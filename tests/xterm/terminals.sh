@@ -123,7 +123,6 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
   fi
   env PROG="$prog" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
     "${home[@]}" "$program" "${options[@]}" "${command[@]}" > "$WORK/$kind.err" 2>&1 &
-  [ "$kind" != kitty ] || ask_kitty_version
   started "$kind"
   # VTE sets no WINDOWID, nor does a login over ssh; with no window manager, the
   # one window shown is the terminal's.
@@ -141,12 +140,12 @@ screen_text() {  # [attributes]
   case $KIND in
     xterm|kitty) lib_screen_text "$@" ;;
     # xterm prints its screen when its own tty is asked.
-    through) program_running && wait_idle
+    through) wait_idle
              rm -f "$WORK/print"
              printf '\033[i' > "$(cat "$WORK/outer.tty")"
              wait_file "$WORK/print" "xterm printed no screen"
              sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print" ;;
-    *) program_running && wait_idle
+    *) wait_idle
        [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
        "$SCREEN_OF_LOG" "$WORK/out.log" ;;
   esac
