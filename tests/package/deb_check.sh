@@ -2,7 +2,17 @@
 # Builds the Debian package into a temporary folder and checks its name, control
 # fields, contents, dependencies and hardening, and what lintian says, without
 # installing it.
+#   deb_check.sh BUILD SOURCE VERSION              all of it
+#   deb_check.sh BUILD SOURCE VERSION make DIR     only builds the package into DIR
+#   deb_check.sh BUILD SOURCE VERSION contents DIR the checks but lintian's, on DIR's package
+#   deb_check.sh BUILD SOURCE VERSION lintian DIR  lintian's alone, on DIR's package
+# The three parts let ctest run lintian, the longest, beside the other checks.
 . "$(dirname "$0")/common.sh"
+part=${4:-all} packaged=${5:-$tmp/out}
+case $part in
+  all|make|contents|lintian) ;;
+  *) echo "FAIL: no part $part (all, make, contents or lintian)"; exit 2 ;;
+esac
 
 need cpack cmake
 need dpkg-deb dpkg
@@ -12,23 +22,47 @@ need file file
 need lintian lintian
 need dpkg-parsechangelog dpkg-dev
 
-cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" > "$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; exit 1; }
+if [[ $part == all || $part == make ]]; then
+  rm -rf "$packaged"
+  cpack -G DEB -B "$packaged" --config "$build/CPackConfig.cmake" > "$tmp/cpack.log" 2>&1 ||
+    { cat "$tmp/cpack.log"; exit 1; }
+fi
 
 arch=$(dpkg --print-architecture)
-deb="$tmp/out/vemolarinta_${version}_${arch}.deb"
+deb="$packaged/vemolarinta_${version}_${arch}.deb"
 if [[ ! -f $deb ]]; then
-  fail "no $(basename "$deb"); made: $(cd "$tmp/out" && echo *.deb)"
+  fail "no $(basename "$deb"); made: $(cd "$packaged" && echo *.deb)"
   finish
 fi
+[[ $part != make ]] || { finish; exit 0; }
 
 # lintian with every tag shown, pedantic and experimental too: no error and no
 # warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
 # It takes the longest, so it reads the package while the checks below run.
-lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
-  --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 &
-lintian_pid=$!
-trap '[ -z "$lintian_pid" ] || kill "$lintian_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+lintian_pid=""
+if [[ $part != contents ]]; then
+  lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
+    --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 &
+  lintian_pid=$!
+  trap '[ -z "$lintian_pid" ] || kill "$lintian_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+fi
+check_lintian() {
+  echo "== lintian --pedantic"
+  status=0
+  wait "$lintian_pid" || status=$?
+  lintian_pid=""
+  cat "$tmp/lintian.txt"
+  case $status in
+    0) ;;
+    2) fail "lintian reports errors or warnings" ;;
+    *) fail "lintian could not check the package (status $status)" ;;
+  esac
+}
+if [[ $part == lintian ]]; then
+  check_lintian
+  finish
+  exit 0
+fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == vemolarinta ]] || fail "Package is '$(field Package)'"
@@ -139,15 +173,5 @@ else
   [[ -z $cxx_runtime ]] || fail "the C++ runtime is linked in, yet the program needs:"$'\n'"$cxx_runtime"
 fi
 
-echo "== lintian --pedantic"
-status=0
-wait "$lintian_pid" || status=$?
-lintian_pid=""
-cat "$tmp/lintian.txt"
-case $status in
-  0) ;;
-  2) fail "lintian reports errors or warnings" ;;
-  *) fail "lintian could not check the package (status $status)" ;;
-esac
-
+[[ $part == contents ]] || check_lintian
 finish
