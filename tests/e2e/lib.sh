@@ -26,7 +26,8 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   local now
-  now=$(capture 2>/dev/null) || now=$LAST
+  # The last pane wait_still read, its colours taken out, where tmux is gone.
+  now=$(capture 2>/dev/null) || now=$(printf '%s\n' "$LAST" | sed 's/\x1b\[[0-9;:]*m//g')
   if [ -n "$now" ]; then
     echo "--- the pane:" >&2
     printf '%s\n' "$now" >&2
@@ -90,7 +91,7 @@ wait_still() {
   local deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
     now=$(capture -e)
-    LAST=$(capture)
+    LAST=$now
     if [ "$now" = "$previous" ]; then
       same=$((same + 1))
     else
