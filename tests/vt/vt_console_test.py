@@ -10,9 +10,10 @@ puts them back; without a fitting font the program runs and names the package at
 its end; a second instance on the console says so; with console-setup's keymap
 and the packaged one loaded, the PC's chords give the PC's codes.
 
-The machine is booted once ("boot") and saved in CACHE; each other group of checks
-goes on from that saved machine in a QEMU of its own, so the groups run side by
-side and none sees what another did.
+The machine is booted once ("boot") and saved in CACHE, and saved again with
+console-setup's keymap loaded; each other group of checks goes on from one of
+those saved machines in a QEMU of its own, so the groups run side by side and
+none sees what another did.
 
 Usage: vt_console_test.py GROUP CACHE PROGRAM KEYMAP PROBE READER SOURCE
 GROUP: boot, or one of the groups below.
@@ -306,8 +307,9 @@ class Run:
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
     def chords_under(self, what, keymaps, chords, switch=False):
-        """Loads the keymaps over the kernel's, types the chords to the program and
-        ends it by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
+        """Loads the keymaps over console-setup's, which the machine of the chords
+        has loaded over the kernel's, types the chords to the program and ends it
+        by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
         m = self.m
         for keymap in keymaps:
             m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/%s >/dev/null" % keymap)
@@ -335,7 +337,8 @@ class Run:
             raise Failure("after the chords: %s, not %s" % (self.state(), user))
         self.ok("after the chords and Exit: the user's font, map and switching")
 
-    PACKAGED = ["console-setup.map", "vemolarinta.map"]
+    # Over console-setup's map, as a user of a Debian console loads it.
+    PACKAGED = ["vemolarinta.map"]
 
     def chords_keys(self):
         """Tab, Enter and the arrows with their modifiers."""
@@ -367,6 +370,11 @@ GROUPS = {
     "chords_ctrl": Run.chords_ctrl,
     "chords_alt": Run.chords_alt,
 }
+# The groups that go on from the booted machine with console-setup's keymap
+# loaded: parsing that map takes loadkeys a second under TCG, done once at boot.
+KEYED = {"chords_keys", "chords_shift", "chords_ctrl", "chords_alt"}
+# The keymap ckbcomp makes for a PC keyboard, as setupcon loads it (prepare.sh).
+CONSOLE_SETUP_MAP = "/usr/share/keymaps/console-setup.map"
 
 
 class Unavailable(Exception):
@@ -384,6 +392,8 @@ class Files:
         self.base = os.path.join(cache, "base.machine")
         # And with this build's files, the shell on tty1 started: made by every run.
         self.saved = os.path.join(cache, "booted.machine")
+        # That one with console-setup's keymap loaded on tty1: for the chords.
+        self.keyed = os.path.join(cache, "keyed.machine")
         self.skipped = os.path.join(cache, "booted.skipped")
 
     def newer_than(self, path, parts):
@@ -470,6 +480,10 @@ def boot(files):
             machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
             machine.save(files.saved)
             print("saved in %.1f s" % (time.monotonic() - started), flush=True)
+            machine.monitor_command("cont")
+            machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % CONSOLE_SETUP_MAP)
+            machine.save(files.keyed)
+            print("saved with console-setup's keymap in %.1f s" % (time.monotonic() - started), flush=True)
         finally:
             machine.stop()
 
@@ -477,14 +491,15 @@ def boot(files):
 def check_group(name, files, source):
     if os.path.exists(files.skipped):
         skip(open(files.skipped).read().strip())
-    if not os.path.exists(files.saved):
-        raise Failure("no saved machine in %s: the test vt_console.boot makes it" % files.cache)
-    newer = files.newer_than(files.saved, [files.kernel, files.initramfs, files.disk, *files.parts])
+    saved = files.keyed if name in KEYED else files.saved
+    if not os.path.exists(saved):
+        raise Failure("no saved machine %s: the test vt_console.boot makes it" % saved)
+    newer = files.newer_than(saved, [files.kernel, files.initramfs, files.disk, *files.parts])
     if newer:
         raise Failure("%s is newer than the saved machine: the test vt_console.boot makes it again" % newer[0])
     started = time.monotonic()
     with open(os.path.join(files.cache, "qemu-%s.log" % name), "w") as log:
-        machine = files.machine(log, saved=files.saved)
+        machine = files.machine(log, saved=saved)
         try:
             run = Run(machine, source)
             GROUPS[name](run)
@@ -505,7 +520,7 @@ def main():
     files = Files(cache, parts)
     try:
         if name == "boot":
-            for stale in (files.saved, files.skipped):
+            for stale in (files.saved, files.keyed, files.skipped):
                 if os.path.exists(stale):
                     os.unlink(stale)
             boot(files)
