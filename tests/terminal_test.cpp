@@ -307,37 +307,47 @@ TEST(Terminal, CursorAndBellReachTheTerminal) {
 
 // The underline is asked for with the shown cursor wherever the terminal takes it,
 // by its description or known by name, and the terminal's own shape is given back.
-TEST(Terminal, TheCursorsShapeIsSetWhereTheTerminalTakesIt) {
-  const struct {
-    const char* term;
-    const char* own;  // what gives the shape back; null: no shape is ever sent
-  } cases[] = {
-      {"xterm-256color", "\x1b[2 q"},
-      {"rxvt-unicode-256color", "\x1b[2 q"},
-      {"xterm-kitty", "\x1b[0 q"},
-      {"screen", nullptr},
-      {"linux", nullptr},
-  };
-  for (const auto& c : cases) {
-    PtyRun run(
-        [](console::Backend& b, const console::Screen& shown, int) {
-          console::Screen s = shown;
-          s.set_cursor_visible(true);
-          b.present(s);
-        },
-        25, 80, {{"TERM", c.term}});
-    EXPECT_EQ(run.next_line(), "done") << c.term;
-    EXPECT_EQ(run.wait_exit(), 0) << c.term;
-    const std::string& out = run.output();
-    const std::size_t underline = out.find("\x1b[3 q");
-    if (!c.own) {
-      EXPECT_EQ(out.find(" q"), std::string::npos) << c.term << ": " << testing::PrintToString(out);
-      continue;
-    }
-    ASSERT_NE(underline, std::string::npos) << c.term << ": no underline";
-    EXPECT_GT(out.rfind(c.own), underline) << c.term << ": its own shape not given back";
+// A case each: each start waits the second a terminal that never answers costs.
+struct CursorShapeCase {
+  const char* term;
+  const char* own;  // what gives the shape back; null: no shape is ever sent
+};
+void PrintTo(const CursorShapeCase& c, std::ostream* os) { *os << c.term; }
+
+class CursorShapes : public testing::TestWithParam<CursorShapeCase> {};
+
+TEST_P(CursorShapes, TheCursorsShapeIsSetWhereTheTerminalTakesIt) {
+  const CursorShapeCase& c = GetParam();
+  PtyRun run(
+      [](console::Backend& b, const console::Screen& shown, int) {
+        console::Screen s = shown;
+        s.set_cursor_visible(true);
+        b.present(s);
+      },
+      25, 80, {{"TERM", c.term}});
+  EXPECT_EQ(run.next_line(), "done") << c.term;
+  EXPECT_EQ(run.wait_exit(), 0) << c.term;
+  const std::string& out = run.output();
+  const std::size_t underline = out.find("\x1b[3 q");
+  if (!c.own) {
+    EXPECT_EQ(out.find(" q"), std::string::npos) << c.term << ": " << testing::PrintToString(out);
+    return;
   }
+  ASSERT_NE(underline, std::string::npos) << c.term << ": no underline";
+  EXPECT_GT(out.rfind(c.own), underline) << c.term << ": its own shape not given back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorShapes,
+                         testing::Values(CursorShapeCase{"xterm-256color", "\x1b[2 q"},
+                                         CursorShapeCase{"rxvt-unicode-256color", "\x1b[2 q"},
+                                         CursorShapeCase{"xterm-kitty", "\x1b[0 q"},
+                                         CursorShapeCase{"screen", nullptr},
+                                         CursorShapeCase{"linux", nullptr}),
+                         [](const testing::TestParamInfo<CursorShapeCase>& info) {
+                           std::string name = info.param.term;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {
   PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
