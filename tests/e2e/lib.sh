@@ -133,10 +133,12 @@ queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 # terminal and the program asleep in poll, at three looks 0.1 s apart. A still
 # screen alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
-  local pid calm=0 deadline=$((SECONDS + 30))
+  local pid tty calm=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
+  # The pane's terminal stays the same: asked of tmux once, not at every look.
+  tty=$(pane_flag pane_tty) || fail "no pane to send keys to"
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(queued_input)" = 0 ]; then
+    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(tty_queued "$tty")" = 0 ]; then
       calm=$((calm + 1))
       [ "$calm" -lt 3 ] || return 0
     else
