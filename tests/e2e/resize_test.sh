@@ -24,7 +24,9 @@ expect_eq "status line on row 27" "$border Выберите пункт меню 
 expect_eq "nothing above or below" "" "$(capture | sed -n '1,2p;28,30p' | tr -d ' \n')"
 expect_eq "black left of every row" "10:0" "$(colour_runs bg | sed -n '3,27p' | cut -d' ' -f1 | sort -u)"
 tm resize-window -t e2e -x 80 -y 25
-wait_still '< Enter >'
+# tmux keeps the old picture's lower rows, status line and all, until the
+# program draws anew: wait for the menu row at the top, where only the new one has it.
+wait_still '^  Данные'
 expect_eq "at 80x25 again, the same screen" "$before" "$(screen_state)"
 
 # Keys typed while the notice stands are dropped: the exit item chosen blind is
