@@ -73,6 +73,13 @@ void TerminalBackend::end_failing(const std::string& line) {
 // A failure of the terminal that is no hang-up: the program cannot run on.
 void TerminalBackend::fail(const char* what, int error) { end_failing(std::string(what) + ": " + std::strerror(error)); }
 
+// Until the first picture; made only where something waits before one, which is
+// seldom, so that its page is not touched at every start.
+const Screen& TerminalBackend::blank_screen() {
+  static const Screen blank;
+  return blank;
+}
+
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
 int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }

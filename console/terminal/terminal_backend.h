@@ -75,7 +75,8 @@ class TerminalBackend final : public Backend {
   void drop_typed();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
   std::optional<TypedKey> next_queued();
-  const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
+  const Screen& last_screen() const { return presented_ ? *presented_ : blank_screen(); }
+  static const Screen& blank_screen();
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
   int fd() const { return takeover_->tty().fd(); }
@@ -88,7 +89,6 @@ class TerminalBackend final : public Backend {
   bool notice_shown_ = false;
   int rows_ = 0, columns_ = 0;
 
-  Screen blank_;
   const Screen* presented_ = nullptr;  // to paint again while a stream is awaited
   // Bytes read: the start of a key whose rest has not come yet, and when its first
   // byte came (a lone Esc waits from then, whatever wakes the program meanwhile).

@@ -1,5 +1,6 @@
 #include "console/terminal/terminfo_keys.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,8 @@ KeyContext load_key_context(const Capabilities& description) {
     std::string s = key_string(description, name);
     if (usable(s, context.backspace)) context.strings.push_back({std::move(s), key, modifiers});
   };
+  // At most one string a name: the table is made once, without growing.
+  context.strings.reserve(std::size(kNamedKeys) + std::size(kModifiedKeys) * 6 + 63);
   for (const Named& k : kNamedKeys) add(k.name, k.key, k.modifiers);
   for (const auto& [base, key] : kModifiedKeys) {
     add(std::string("k") + base, key, kShift);
