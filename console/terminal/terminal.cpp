@@ -46,9 +46,10 @@ bool descriptors_left(int fd, std::string& error) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys,
-                                 bool ask_colours)
+                                 bool ask_colours, bool key_strings_later)
     : takeover_(std::move(takeover)),
       keys_(std::move(keys)),
+      key_strings_later_(key_strings_later),
       renderer_(std::move(caps)),
       // The questions go with the first picture and never hold it up: the answers
       // are taken whenever they come, between keys.
@@ -91,6 +92,14 @@ void TerminalBackend::query_size() {
   renderer_.resize(columns_, rows_);
 }
 
+// The description stays loaded as long as the take-over: its key strings can be
+// read at any time, and need not hold up the first picture.
+void TerminalBackend::take_key_strings() {
+  if (!key_strings_later_) return;
+  key_strings_later_ = false;
+  keys_.strings = load_key_strings();
+}
+
 // A terminal that vanished is noticed at the next wait.
 void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
@@ -98,6 +107,7 @@ void TerminalBackend::send(const std::string& bytes) {
     enter_.clear();
     if (!questions_sent_) takeover_->questions_sent();
     questions_sent_ = true;
+    take_key_strings();
     return;
   }
   write_fully(fd(), bytes);
@@ -204,7 +214,8 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   }
   choose_locale();
   ExtendedCaps extended;
-  std::optional<KeyContext> read = read_key_context(term, error, &extended);
+  // The key strings are read once the first picture is out.
+  std::optional<KeyContext> read = read_key_context(term, error, &extended, false);
   if (!read) {
     unload_terminal();
     return nullptr;
@@ -225,7 +236,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   const bool ask_colours = caps.palette && term.starts_with("xterm");
   auto takeover = Takeover::take(std::move(tty), std::move(strings), error);
   if (!takeover) return nullptr;
-  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours);
+  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours, true);
 }
 
 }  // namespace console

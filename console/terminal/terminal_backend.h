@@ -22,7 +22,10 @@ namespace console {
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys, bool ask_colours);
+  // With `key_strings_later`, `keys` has no strings yet: the description's are taken
+  // once the first picture is out, or when a key is decoded before that.
+  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys, bool ask_colours,
+                  bool key_strings_later = false);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -84,6 +87,8 @@ class TerminalBackend final : public Backend {
   // First, so that it goes last: it gives the terminal back.
   std::unique_ptr<Takeover> takeover_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
+  bool key_strings_later_ = false;
+  void take_key_strings();
   Renderer renderer_;
   std::string enter_;  // what takes the terminal over, sent before the next picture
   bool notice_shown_ = false;
