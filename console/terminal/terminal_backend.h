@@ -78,6 +78,7 @@ class TerminalBackend final : public Backend {
   void drop_typed();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
   std::optional<TypedKey> next_queued();
+  void take_key_strings();
   const Screen& last_screen() const { return presented_ ? *presented_ : blank_screen(); }
   static const Screen& blank_screen();
 
@@ -87,8 +88,7 @@ class TerminalBackend final : public Backend {
   // First, so that it goes last: it gives the terminal back.
   std::unique_ptr<Takeover> takeover_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
-  bool key_strings_later_ = false;
-  void take_key_strings();
+  bool key_strings_later_ = false;  // the description's key strings are still to be taken
   Renderer renderer_;
   std::string enter_;  // what takes the terminal over, sent before the next picture
   bool notice_shown_ = false;
