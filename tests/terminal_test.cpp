@@ -212,6 +212,25 @@ std::string key_line(console::Backend& b, const console::Screen& s) {
   return std::to_string(b.read_key(s));
 }
 
+// vt52's cursor keys are Esc and a letter, which only its description makes keys
+// of (elsewhere Esc A is Alt-A). The description's strings are read once the
+// first picture is out; they must be there for the first key.
+TEST(Terminal, TheDescriptionsKeyStringsAreThereForTheFirstKey) {
+  PtyRun run(
+      [](console::Backend& b, const console::Screen& s, int report) {
+        say(report, "ready");
+        std::string keys;
+        for (int i = 0; i < 4; ++i) keys += key_line(b, s) + " ";
+        say(report, keys);
+      },
+      25, 80, {{"TERM", "vt52"}});
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type("\x1b" "A" "\x1b" "B");
+  EXPECT_EQ(run.next_line(), "0 72 0 80 ") << "Up and Down, not Alt-A and Alt-B";
+  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   PtyRun run([](console::Backend& b, const console::Screen& s, int report) {
     say(report, "ready");

@@ -679,6 +679,37 @@ TEST(Padding, FollowsTheTerminalsRules) {
   }
 }
 
+// The cursor movement most terminals share is made without the interpreter: it
+// must come out as the interpreter makes it, and a form near it, or one with a
+// delay, must still go through the interpreter.
+TEST(Capabilities, CursorMovesAreTheInterpretersOwn) {
+  Descriptions descriptions;
+  descriptions.add(entry("vemo-padded-cup", "cup=\\E[%i%p1%d;%p2%dH$<5/>") +
+                   entry("vemo-swapped-cup", "cup=\\E[%i%p2%d;%p1%dH"));
+  Pty pty;
+  load("vemo-base", pty.fd());
+  const std::string cup = console::loaded_capabilities()->string("cup");
+  ASSERT_EQ(cup, "\x1b[%i%p1%d;%p2%dH");
+  console::TerminalCaps caps = console::load_caps(ascii_glyphs());
+  unload();
+  for (int row = 0; row <= 130; ++row)
+    for (int column = 0; column <= 130; ++column)
+      ASSERT_EQ(caps.move_to(column, row), console::expand_parameters(cup, row - 1, column - 1).value())
+          << column << "," << row;
+  EXPECT_EQ(caps.move_to(80, 25), "\x1b[25;80H");
+  EXPECT_EQ(caps.move_to(1000, 2000), "\x1b[2000;1000H");
+
+  load("vemo-padded-cup", pty.fd());
+  caps = console::load_caps(ascii_glyphs());
+  unload();
+  EXPECT_EQ(caps.move_to(80, 25), "\x1b[25;80H" + std::string(5, '\0'));  // 5 ms at 9600 baud
+
+  load("vemo-swapped-cup", pty.fd());
+  caps = console::load_caps(ascii_glyphs());
+  unload();
+  EXPECT_EQ(caps.move_to(80, 25), "\x1b[80;25H");
+}
+
 TEST(Padding, TheFirstScreenIsBuiltWithoutSleeping) {
   // Where the terminal takes no pad character, tputs sleeps for each delay.
   Descriptions descriptions;

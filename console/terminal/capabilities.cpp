@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -84,29 +83,45 @@ namespace {
 using standard_names::index_of;
 using standard_names::Kind;
 
-const terminfo_file::Extended* first_named(const terminfo_file::Description& d,
-                                           const std::vector<terminfo_file::Extended>& list, std::string_view name) {
-  // Compared in place: measuring each name first cost more than the rest of the search.
-  for (const auto& e : list) {
-    const char* candidate = d.string_at(e.name);
-    if (!name.empty() && candidate[0] != name[0]) continue;  // most names differ at once
-    if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0') return &e;
-  }
-  return nullptr;
+using Names = std::vector<std::pair<std::string_view, const terminfo_file::Extended*>>;
+
+const terminfo_file::Extended* first_named(const Names& names, std::string_view name) {
+  const auto at = std::lower_bound(names.begin(), names.end(), name,
+                                   [](const auto& entry, std::string_view key) { return entry.first < key; });
+  return at != names.end() && at->first == name ? at->second : nullptr;
 }
 
 }  // namespace
 
+// Some 140 names are looked up at the start, half of them among xterm's hundred
+// and more extended ones and not there: sorting the names once cost less than a
+// walk through them for each.
+const DescribedCapabilities::Index& DescribedCapabilities::index() const {
+  if (index_) return *index_;
+  const auto sorted = [this](const std::vector<terminfo_file::Extended>& list) {
+    Names names;
+    names.reserve(list.size());
+    for (const auto& e : list) names.emplace_back(description_.name_of(e), &e);
+    // Stable, so that of two of a name the first in the file is found, as ncurses finds it.
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return names;
+  };
+  index_ = std::make_unique<const Index>(Index{sorted(description_.extended_booleans),
+                                               sorted(description_.extended_numbers),
+                                               sorted(description_.extended_strings)});
+  return *index_;
+}
+
 bool DescribedCapabilities::flag(std::string_view name) const {
   if (const int i = index_of(Kind::Flag, name); i >= 0) return description_.booleans[static_cast<std::size_t>(i)];
-  const auto* e = first_named(description_, description_.extended_booleans, name);
+  const auto* e = first_named(index().booleans, name);
   return e != nullptr && e->value == 1;
 }
 
 int DescribedCapabilities::number(std::string_view name) const {
   const terminfo_file::Extended* e = nullptr;
   const int i = index_of(Kind::Number, name);
-  if (i < 0 && (e = first_named(description_, description_.extended_numbers, name)) == nullptr)
+  if (i < 0 && (e = first_named(index().numbers, name)) == nullptr)
     return terminfo_file::kCancelled;  // no capability of the name: what tigetnum says of one
   const int value = i >= 0 ? description_.numbers[static_cast<std::size_t>(i)] : e->value;
   // Any other negative number is absent too.
@@ -116,7 +131,7 @@ int DescribedCapabilities::number(std::string_view name) const {
 const char* DescribedCapabilities::string(std::string_view name) const {
   if (const int i = index_of(Kind::String, name); i >= 0)
     return description_.string_at(description_.strings[static_cast<std::size_t>(i)]);
-  const auto* e = first_named(description_, description_.extended_strings, name);
+  const auto* e = first_named(index().strings, name);
   return e != nullptr ? description_.string_at(e->value) : nullptr;
 }
 

@@ -3,7 +3,10 @@
 // among the extended ones, the first of that name.
 #pragma once
 
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/terminal/terminfo_file.h"
 
@@ -20,6 +23,8 @@ class Capabilities {
   virtual const char* string(std::string_view name) const = 0;
 };
 
+// The description must not change while it is looked at: the extended names are
+// indexed at the first look-up of one.
 class DescribedCapabilities final : public Capabilities {
  public:
   explicit DescribedCapabilities(const terminfo_file::Description& description) : description_(description) {}
@@ -28,7 +33,15 @@ class DescribedCapabilities final : public Capabilities {
   const char* string(std::string_view name) const override;
 
  private:
+  // The extended capabilities of one kind by name, the first of a name first.
+  using Names = std::vector<std::pair<std::string_view, const terminfo_file::Extended*>>;
+  struct Index {
+    Names booleans, numbers, strings;
+  };
+  const Index& index() const;
+
   const terminfo_file::Description& description_;
+  mutable std::unique_ptr<const Index> index_;
 };
 
 namespace standard_names {

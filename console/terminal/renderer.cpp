@@ -416,15 +416,19 @@ bool Renderer::half_changed(const Rows& rows) const {
   return false;
 }
 
-void Renderer::draw_row(int row) {
+// Tells whether it found anything to draw: a row where it found nothing is drawn.
+bool Renderer::draw_row(int row) {
+  bool found = false;
   for (int column = 1; column <= kColumns; ++column) {
     if (!changed(column, row)) continue;
+    found = true;
     if (const std::optional<int> end = erase_run(column, row)) {
       column = *end - 1;
       continue;
     }
     column = put_run(column, row) - 1;
   }
+  return found;
 }
 
 // Whether nothing is left to draw on the row.
@@ -555,8 +559,7 @@ std::string Renderer::update(const Screen& screen) {
   border_needed_ = false;
   for (int row = 1; row <= kRows; ++row) {
     if (!rows[row - 1]) continue;
-    draw_row(row);
-    drawn_[row - 1] = row_drawn(row);
+    drawn_[row - 1] = !draw_row(row) || row_drawn(row);
   }
 
   if (visible) {

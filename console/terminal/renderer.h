@@ -189,7 +189,7 @@ class Renderer {
   void paint_border();
   void paint_border_run(int column, int row, int count);
   bool corner_is_the_terminals() const { return left_ + kColumns == columns_ && top_ + kRows == rows_; }
-  void draw_row(int row);
+  bool draw_row(int row);
   bool row_drawn(int row) const;
   bool joins_run(int column, int row) const;
   int put_run(int column, int row);

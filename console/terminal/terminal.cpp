@@ -46,9 +46,10 @@ bool descriptors_left(int fd, std::string& error) {
 }  // namespace
 
 TerminalBackend::TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys,
-                                 bool ask_colours)
+                                 bool ask_colours, bool key_strings_later)
     : takeover_(std::move(takeover)),
       keys_(std::move(keys)),
+      key_strings_later_(key_strings_later),
       renderer_(std::move(caps)),
       // The questions go with the first picture and never hold it up: the answers
       // are taken whenever they come, between keys.
@@ -73,6 +74,13 @@ void TerminalBackend::end_failing(const std::string& line) {
 // A failure of the terminal that is no hang-up: the program cannot run on.
 void TerminalBackend::fail(const char* what, int error) { end_failing(std::string(what) + ": " + std::strerror(error)); }
 
+// Until the first picture; made only where something waits before one, which is
+// seldom, so that its page is not touched at every start.
+const Screen& TerminalBackend::blank_screen() {
+  static const Screen blank;
+  return blank;
+}
+
 bool TerminalBackend::stdin_is_console() { return is_controlling_terminal(0); }
 bool TerminalBackend::stdout_is_console() { return is_controlling_terminal(1); }
 int TerminalBackend::open_device() { return ::open("/dev/tty", O_RDWR | O_CLOEXEC); }
@@ -84,6 +92,14 @@ void TerminalBackend::query_size() {
   renderer_.resize(columns_, rows_);
 }
 
+// The description stays loaded as long as the take-over: its key strings can be
+// read at any time, and need not hold up the first picture.
+void TerminalBackend::take_key_strings() {
+  if (!key_strings_later_) return;
+  key_strings_later_ = false;
+  keys_.strings = load_key_strings();
+}
+
 // A terminal that vanished is noticed at the next wait.
 void TerminalBackend::send(const std::string& bytes) {
   if (!enter_.empty()) {
@@ -91,6 +107,7 @@ void TerminalBackend::send(const std::string& bytes) {
     enter_.clear();
     if (!questions_sent_) takeover_->questions_sent();
     questions_sent_ = true;
+    take_key_strings();
     return;
   }
   write_fully(fd(), bytes);
@@ -197,7 +214,8 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   }
   choose_locale();
   ExtendedCaps extended;
-  std::optional<KeyContext> read = read_key_context(term, error, &extended);
+  // The key strings are read once the first picture is out.
+  std::optional<KeyContext> read = read_key_context(term, error, &extended, false);
   if (!read) {
     unload_terminal();
     return nullptr;
@@ -218,7 +236,7 @@ std::unique_ptr<Backend> open_terminal(std::string& error) {
   const bool ask_colours = caps.palette && term.starts_with("xterm");
   auto takeover = Takeover::take(std::move(tty), std::move(strings), error);
   if (!takeover) return nullptr;
-  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours);
+  return std::make_unique<TerminalBackend>(std::move(takeover), std::move(caps), std::move(keys), ask_colours, true);
 }
 
 }  // namespace console

@@ -22,7 +22,10 @@ namespace console {
 class TerminalBackend final : public Backend {
  public:
   // `ask_colours`: ask the terminal whether it takes more colours than `caps` use.
-  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys, bool ask_colours);
+  // With `key_strings_later`, `keys` has no strings yet: the description's are taken
+  // once the first picture is out, or when a key is decoded before that.
+  TerminalBackend(std::unique_ptr<Takeover> takeover, TerminalCaps&& caps, KeyContext keys, bool ask_colours,
+                  bool key_strings_later = false);
 
   int read_key(const Screen& screen) override;
   int read_line_key(const Screen& screen) override;
@@ -75,7 +78,9 @@ class TerminalBackend final : public Backend {
   void drop_typed();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
   std::optional<TypedKey> next_queued();
-  const Screen& last_screen() const { return presented_ ? *presented_ : blank_; }
+  void take_key_strings();
+  const Screen& last_screen() const { return presented_ ? *presented_ : blank_screen(); }
+  static const Screen& blank_screen();
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
   int fd() const { return takeover_->tty().fd(); }
@@ -83,12 +88,12 @@ class TerminalBackend final : public Backend {
   // First, so that it goes last: it gives the terminal back.
   std::unique_ptr<Takeover> takeover_;
   KeyContext keys_;  // what the key decoder knows of this terminal and locale
+  bool key_strings_later_ = false;  // the description's key strings are still to be taken
   Renderer renderer_;
   std::string enter_;  // what takes the terminal over, sent before the next picture
   bool notice_shown_ = false;
   int rows_ = 0, columns_ = 0;
 
-  Screen blank_;
   const Screen* presented_ = nullptr;  // to paint again while a stream is awaited
   // Bytes read: the start of a key whose rest has not come yet, and when its first
   // byte came (a lone Esc waits from then, whatever wakes the program meanwhile).

@@ -27,6 +27,7 @@ constexpr std::size_t kLongestPartial = 256;
 // follows, so that answer is kept: a flood of plain keys then costs no search of
 // the description's strings for each byte.
 DecodedKey TerminalBackend::decode(std::span<const unsigned char> bytes, bool at_end) {
+  take_key_strings();  // a key may come before the first picture is out
   if (!bytes.empty() && key_state_ == KeyState{}) {
     using Is = SingleByte::Is;
     SingleByte& alone = single_bytes_[bytes[0]];

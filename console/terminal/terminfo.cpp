@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -90,6 +92,24 @@ std::string ready(const Capabilities& d, const char* name, const Padding& paddin
   const char* s = d.string(name);
   if (s == nullptr) return {};
   return with_padding(s, padding, n == "clear" ? kRows : 1, n == "bel" || n == "flash");
+}
+
+// The cursor movement of nearly every terminal in use (xterm's and its kin's, the
+// Linux console's, screen's and tmux's), made without the interpreter: the renderer
+// weighs a move of it for every run of cells it writes. Without a delay it expands
+// to the two numbers, each one more, as the interpreter gives it.
+constexpr std::string_view kAnsiCursorMove = "\x1b[%i%p1%d;%p2%dH";
+
+std::string ansi_cursor_move(int row, int column) {
+  char row_digits[11], column_digits[11];  // an int's, its sign included
+  char* row_end = std::to_chars(std::begin(row_digits), std::end(row_digits), row).ptr;
+  char* column_end = std::to_chars(std::begin(column_digits), std::end(column_digits), column).ptr;
+  std::string move = "\x1b[";
+  move.append(row_digits, row_end);
+  move += ';';
+  move.append(column_digits, column_end);
+  move += 'H';
+  return move;
 }
 
 std::string shown_name(const std::string& term) {
@@ -311,7 +331,11 @@ TerminalCaps load_caps(const Capabilities& d, long baud, const std::array<std::s
   // A probed terminal's cup can be used; these move candidates are padded as built
   // and cost no time when the renderer throws them away.
   const std::string cup = usable_format(d, "cup"), ech = usable_format(d, "ech"), cuf = usable_format(d, "cuf");
-  caps.move_to = [cup, padding](int column, int row) { return expanded(cup, padding, row - 1, column - 1); };
+  if (cup == kAnsiCursorMove) {
+    caps.move_to = [](int column, int row) { return ansi_cursor_move(row, column); };
+  } else {
+    caps.move_to = [cup, padding](int column, int row) { return expanded(cup, padding, row - 1, column - 1); };
+  }
   if (!ech.empty()) caps.erase_characters = [ech, padding](int count) { return expanded(ech, padding, count); };
   if (!cuf.empty()) caps.move_right = [cuf, padding](int count) { return expanded(cuf, padding, count); };
   caps.step_left = ready_here("cub1");

@@ -1,8 +1,10 @@
 #include "console/terminal/terminfo_keys.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/terminal/terminfo.h"
 
@@ -63,14 +65,22 @@ bool usable(const std::string& s, unsigned char backspace) {
 
 }  // namespace
 
-KeyContext load_key_context(const Capabilities& description) {
-  KeyContext context;
+namespace {
+
+// What the description's Backspace sends, where it is one of BS and DEL.
+unsigned char described_backspace(const Capabilities& description, unsigned char otherwise) {
   const std::string kbs = key_string(description, "kbs");
-  if (kbs == "\b" || kbs == "\x7f") context.backspace = static_cast<unsigned char>(kbs[0]);
+  return kbs == "\b" || kbs == "\x7f" ? static_cast<unsigned char>(kbs[0]) : otherwise;
+}
+
+std::vector<KeyString> key_strings(const Capabilities& description, unsigned char backspace) {
+  std::vector<KeyString> strings;
   const auto add = [&](const std::string& name, Key key, int modifiers) {
     std::string s = key_string(description, name);
-    if (usable(s, context.backspace)) context.strings.push_back({std::move(s), key, modifiers});
+    if (usable(s, backspace)) strings.push_back({std::move(s), key, modifiers});
   };
+  // At most one string a name: the table is made once, without growing.
+  strings.reserve(std::size(kNamedKeys) + std::size(kModifiedKeys) * 6 + 63);
   for (const Named& k : kNamedKeys) add(k.name, k.key, k.modifiers);
   for (const auto& [base, key] : kModifiedKeys) {
     add(std::string("k") + base, key, kShift);
@@ -79,6 +89,15 @@ KeyContext load_key_context(const Capabilities& description) {
   const bool vt220 = key_string(description, "kf13") == "\x1b[25~";
   for (int n = 1; n <= 63; ++n)
     if (const auto f = function_key(n, vt220)) add("kf" + std::to_string(n), f->first, f->second);
+  return strings;
+}
+
+}  // namespace
+
+KeyContext load_key_context(const Capabilities& description) {
+  KeyContext context;
+  context.backspace = described_backspace(description, context.backspace);
+  context.strings = key_strings(description, context.backspace);
   return context;
 }
 
@@ -87,7 +106,14 @@ KeyContext load_key_context() {
   return loaded ? load_key_context(*loaded) : KeyContext{};
 }
 
-std::optional<KeyContext> read_key_context(const std::string& term, std::string& error, ExtendedCaps* extended) {
+std::vector<KeyString> load_key_strings() {
+  const Capabilities* loaded = loaded_capabilities();
+  if (loaded == nullptr) return {};
+  return key_strings(*loaded, described_backspace(*loaded, KeyContext{}.backspace));
+}
+
+std::optional<KeyContext> read_key_context(const std::string& term, std::string& error, ExtendedCaps* extended,
+                                           bool with_strings) {
   if (extended) *extended = {};
   const Capabilities* loaded = loaded_capabilities();
   if (loaded == nullptr) {
@@ -95,7 +121,10 @@ std::optional<KeyContext> read_key_context(const std::string& term, std::string&
     return std::nullopt;
   }
   if (extended) *extended = extended_caps(*loaded);
-  return load_key_context();
+  if (with_strings) return load_key_context();
+  KeyContext context;
+  context.backspace = described_backspace(*loaded, context.backspace);
+  return context;
 }
 
 }  // namespace console
