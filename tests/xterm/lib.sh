@@ -288,7 +288,16 @@ screen_text() {  # [attributes]
 row() { screen_text | sed -n "${1}p"; }
 # Polls until the screen's text matches the extended regular expression.
 text_shows() { screen_text | grep -Eq -- "$1"; }
-wait_text() { poll "the screen shows /$1/" text_shows "$1"; }
+wait_text() {
+  if [ "$KIND" = kitty ]; then
+    # The settle and the look at kitty's text in one process, which is most of
+    # the time of a wait in kitty (settled.pl); bounded as poll is.
+    perl "$HERE/settled.pl" "$WORK" "${POLL_SECONDS:-10}" "$WORK/kitty.sock" "$1" ||
+      fail "the screen shows /$1/: not within ${POLL_SECONDS:-10} s"
+    return
+  fi
+  poll "the screen shows /$1/" text_shows "$1"
+}
 
 # From the first screen: Enter on the data item, then the dialog's first prompt.
 open_dialog() {

@@ -4,15 +4,22 @@
 # read. A program that is not running (any more) has nothing to settle. One
 # process for all the looks: a look made of several small processes each cost
 # more than the look itself, and most of the time of a test under load.
-# Usage: perl settled.pl WORK SECONDS
+# Usage: perl settled.pl WORK SECONDS [SOCKET PATTERN]
 #   WORK: the folder with the program's pid, pid.stat (its start) and tty files
 # Ends 0 once settled or gone, 1 when SECONDS pass without it.
+# With kitty's remote control SOCKET and a PATTERN (a regular expression, of
+# the extended kind the tests give): ends 0 only once kitty's text, read while
+# the program is settled (or gone), matches it. A wait for a screen in kitty is
+# then this one process rather than two or three a round.
 use strict;
 use warnings;
+use Encode qw(decode);
 use Fcntl qw(O_RDONLY O_NOCTTY O_NONBLOCK);
+use FindBin;
+use lib $FindBin::Bin;
 use Time::HiRes qw(sleep time);
 
-my ($work, $seconds) = @ARGV;
+my ($work, $seconds, $socket, $pattern) = @ARGV;
 my $deadline = time + $seconds;
 
 sub slurp {
@@ -49,11 +56,29 @@ sub idle {
   return unpack("i", $queued) == 0;
 }
 
+# Whether kitty's text matches the pattern; what kitty said when it could not
+# be asked is kept for the failure, and the next round asks again.
+my ($wanted, $trouble);
+if (defined $pattern) {
+  require KittyText;
+  $wanted = decode("UTF-8", $pattern);
+}
+sub shows {
+  return 1 unless defined $wanted;
+  my $text = eval { KittyText::kitty_text($socket) };
+  $trouble = $@, return 0 unless defined $text;
+  return $text =~ /$wanted/;
+}
+
+# Once settled, each look that finds the program still calm reads the text again.
 my $calm = 0;
 while (1) {
-  exit 0 unless running();
-  $calm = idle() ? $calm + 1 : 0;
-  exit 0 if $calm == 3;
-  exit 1 if time > $deadline;
+  my $gone = !running();
+  $calm = !$gone && idle() ? $calm + 1 : 0;
+  exit 0 if ($gone || $calm >= 3) && shows();
+  if (time > $deadline) {
+    print STDERR $trouble if defined $trouble;
+    exit 1;
+  }
   sleep 0.05;
 }
