@@ -220,12 +220,16 @@ wait_idle() {
 # Types keys (xdotool key names: a, Return, ctrl+Return, alt+a, Escape...)
 # through XTEST, which xterm takes where it ignores synthetic events. There is
 # no window manager: the focus is put on the window first, by the same xdotool.
+# XTEST's events reach the terminal in order whatever their spacing; a pause
+# between them only costs time (half of it after each press and each release),
+# so it is short: KEY_DELAY milliseconds a key.
+KEY_DELAY=${KEY_DELAY:-10}
 keys() {
-  xdotool windowfocus --sync "$WID" key --clearmodifiers --delay 30 "$@"
+  xdotool windowfocus --sync "$WID" key --clearmodifiers --delay "$KEY_DELAY" "$@"
 }
 # Types text as characters.
 type_text() {
-  xdotool windowfocus --sync "$WID" type --clearmodifiers --delay 30 "$1"
+  xdotool windowfocus --sync "$WID" type --clearmodifiers --delay "$KEY_DELAY" "$1"
 }
 
 # Takes a screenshot of the window into $SHOT (a PPM file).
