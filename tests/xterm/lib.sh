@@ -140,7 +140,9 @@ start_xterm() {  # COLSxROWS [NAME=value...]
 
 # Like start_xterm, in kitty with its default configuration (software GL, for
 # Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
-# from its remote control (kitty_text.pl); its cells are not measured.
+# from its remote control (kitty_text.pl); its cells are not measured. The tests
+# started here read text and modes, never the cursor, so its blink is off: each
+# blink is a repaint in software, processor time taken from the other tests.
 start_kitty() {  # COLSxROWS [NAME=value...]
   local geometry=$1
   shift
@@ -151,7 +153,7 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
   write_run_script
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
-    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
+    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" -o cursor_blink_interval=0 \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
     "${BOOT[@]}" "$@" > "$WORK/kitty.err" 2>&1 &
   started kitty
@@ -176,7 +178,9 @@ started() {  # terminal
 
 stop_xterm() {
   [ -n "$XTERM_PID" ] || return 0
-  kill "$XTERM_PID" 2>/dev/null || true
+  # Nothing looks at a terminal once it is stopped: kitty is not left its
+  # orderly ending, which took a quarter of a second.
+  kill "-$([ "$KIND" = kitty ] && echo KILL || echo TERM)" "$XTERM_PID" 2>/dev/null || true
   wait "$XTERM_PID" 2>/dev/null || true
   XTERM_PID=""
 }
