@@ -294,17 +294,21 @@ screen_text() {  # [attributes]
 }
 # One row of the screen's text, 1-based.
 row() { screen_text | sed -n "${1}p"; }
-# Polls until the screen's text matches the extended regular expression.
-text_shows() { screen_text | grep -Eq -- "$1"; }
+# How settled.pl reads the screen's text of the terminal started last, as
+# screen_text does: its words in TEXT_SOURCE.
+text_source() {
+  case $KIND in
+    kitty) TEXT_SOURCE=(kitty "$WORK/kitty.sock") ;;
+    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")") ;;
+  esac
+}
+# Polls until the screen's text matches the extended regular expression: the
+# settle and the look at the text in one process (settled.pl), since starting
+# them each round was most of the time of a wait; bounded as poll is.
 wait_text() {
-  if [ "$KIND" = kitty ]; then
-    # The settle and the look at kitty's text in one process, which is most of
-    # the time of a wait in kitty (settled.pl); bounded as poll is.
-    perl "$HERE/settled.pl" "$WORK" "${POLL_SECONDS:-10}" "$WORK/kitty.sock" "$1" ||
-      fail "the screen shows /$1/: not within ${POLL_SECONDS:-10} s"
-    return
-  fi
-  poll "the screen shows /$1/" text_shows "$1"
+  text_source
+  perl "$HERE/settled.pl" "$WORK" "${POLL_SECONDS:-10}" "$1" "${TEXT_SOURCE[@]}" ||
+    fail "the screen shows /$1/: not within ${POLL_SECONDS:-10} s"
 }
 
 # From the first screen: Enter on the data item, then the dialog's first prompt.

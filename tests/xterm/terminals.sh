@@ -150,6 +150,16 @@ screen_text() {  # [attributes]
        "$SCREEN_OF_LOG" "$WORK/out.log" ;;
   esac
 }
+# The same for wait_text (settled.pl).
+eval "lib_$(declare -f text_source)"
+text_source() {
+  case $KIND in
+    xterm|kitty) lib_text_source ;;
+    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")") ;;
+    *) [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
+       TEXT_SOURCE=(run "$SCREEN_OF_LOG" "$WORK/out.log") ;;
+  esac
+}
 
 # Starts a stock xterm at COLSxROWS whose program runs inside a multiplexer or
 # mosh: tmux with its defaults, tmux with extended-keys on, GNU screen as the
