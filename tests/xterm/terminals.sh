@@ -154,6 +154,7 @@ screen_text() {  # [attributes]
 }
 # The same for wait_text (settled.pl).
 eval "lib_$(declare -f text_source)"
+# shellcheck disable=SC2034  # TEXT_SOURCE is read by wait_text in lib.sh
 text_source() {
   case $KIND in
     xterm|kitty) lib_text_source ;;
