@@ -1,29 +1,11 @@
-# The text of kitty's window, as `kitty @ get-text` prints it, from kitty's remote
-# control socket: the same words, without starting kitty's own client (most of a
-# second each time).
+# The text of kitty's window, as `kitty @ get-text` prints it (KittyText.pm).
 # Usage: perl kitty_text.pl SOCKET [ansi]
 use strict;
 use warnings;
-use IO::Socket::UNIX;
-use JSON::PP;
+use FindBin;
+use lib $FindBin::Bin;
+use KittyText qw(kitty_text);
 
 my ($socket, $ansi) = @ARGV;
-my $kitty = IO::Socket::UNIX->new(Peer => $socket) or die "kitty's socket $socket: $!\n";
-# kitty turns away only a client newer than itself, so the client names the
-# release that brought the keyboard protocol these tests are about, 0.20.0:
-# asking the kitty at hand its version took most of a second each time.
-my $command = {cmd => "get-text", version => [0, 20, 0],
-               payload => {ansi => $ansi ? JSON::PP::true : JSON::PP::false}};
-print $kitty "\eP\@kitty-cmd" . encode_json($command) . "\e\\";
-my $reply = "";
-while ($reply !~ /\e\\\z/) {
-  my $got = sysread($kitty, my $chunk, 65536);
-  die "kitty's socket: " . (defined $got ? "closed" : $!) . "\n" unless $got;
-  $reply .= $chunk;
-}
-$reply =~ s/^\eP\@kitty-cmd//;
-$reply =~ s/\e\\\z//;
-my $answer = decode_json($reply);
-die "kitty: $answer->{error}\n" unless $answer->{ok};
 binmode STDOUT, ":encoding(UTF-8)";
-print $answer->{data}, "\n";
+print kitty_text($socket, $ansi), "\n";

@@ -140,7 +140,9 @@ start_xterm() {  # COLSxROWS [NAME=value...]
 
 # Like start_xterm, in kitty with its default configuration (software GL, for
 # Xvfb has none), which speaks the kitty keyboard protocol. Its screen text comes
-# from its remote control (kitty_text.pl); its cells are not measured.
+# from its remote control (kitty_text.pl); its cells are not measured. The tests
+# started here read text and modes, never the cursor, so its blink is off: each
+# blink is a repaint in software, processor time taken from the other tests.
 start_kitty() {  # COLSxROWS [NAME=value...]
   local geometry=$1
   shift
@@ -151,7 +153,7 @@ start_kitty() {  # COLSxROWS [NAME=value...]
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=kitty
   write_run_script
   env PROG="$PROG" QUERIES="$XTERM_QUERIES" AFTER_PROGRAM="${AFTER_PROGRAM:-}" LIBGL_ALWAYS_SOFTWARE=1 \
-    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" \
+    kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$WORK/kitty.sock" -o cursor_blink_interval=0 \
     -o "initial_window_width=${COLS}c" -o "initial_window_height=${ROWS}c" -o remember_window_size=no \
     "${BOOT[@]}" "$@" > "$WORK/kitty.err" 2>&1 &
   started kitty
@@ -176,7 +178,9 @@ started() {  # terminal
 
 stop_xterm() {
   [ -n "$XTERM_PID" ] || return 0
-  kill "$XTERM_PID" 2>/dev/null || true
+  # Nothing looks at a terminal once it is stopped: kitty is not left its
+  # orderly ending, which took a quarter of a second.
+  kill "-$([ "$KIND" = kitty ] && echo KILL || echo TERM)" "$XTERM_PID" 2>/dev/null || true
   wait "$XTERM_PID" 2>/dev/null || true
   XTERM_PID=""
 }
@@ -220,12 +224,16 @@ wait_idle() {
 # Types keys (xdotool key names: a, Return, ctrl+Return, alt+a, Escape...)
 # through XTEST, which xterm takes where it ignores synthetic events. There is
 # no window manager: the focus is put on the window first, by the same xdotool.
+# XTEST's events reach the terminal in order whatever their spacing; a pause
+# between them only costs time (half of it after each press and each release),
+# so it is short: KEY_DELAY milliseconds a key.
+KEY_DELAY=${KEY_DELAY:-10}
 keys() {
-  xdotool windowfocus --sync "$WID" key --clearmodifiers --delay 30 "$@"
+  xdotool windowfocus --sync "$WID" key --clearmodifiers --delay "$KEY_DELAY" "$@"
 }
 # Types text as characters.
 type_text() {
-  xdotool windowfocus --sync "$WID" type --clearmodifiers --delay 30 "$1"
+  xdotool windowfocus --sync "$WID" type --clearmodifiers --delay "$KEY_DELAY" "$1"
 }
 
 # Takes a screenshot of the window into $SHOT (a PPM file).
@@ -286,9 +294,22 @@ screen_text() {  # [attributes]
 }
 # One row of the screen's text, 1-based.
 row() { screen_text | sed -n "${1}p"; }
-# Polls until the screen's text matches the extended regular expression.
-text_shows() { screen_text | grep -Eq -- "$1"; }
-wait_text() { poll "the screen shows /$1/" text_shows "$1"; }
+# How settled.pl reads the screen's text of the terminal started last, as
+# screen_text does: its words in TEXT_SOURCE.
+text_source() {
+  case $KIND in
+    kitty) TEXT_SOURCE=(kitty "$WORK/kitty.sock") ;;
+    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")") ;;
+  esac
+}
+# Polls until the screen's text matches the extended regular expression: the
+# settle and the look at the text in one process (settled.pl), since starting
+# them each round was most of the time of a wait; bounded as poll is.
+wait_text() {
+  text_source
+  perl "$HERE/settled.pl" "$WORK" "${POLL_SECONDS:-10}" "$1" "${TEXT_SOURCE[@]}" ||
+    fail "the screen shows /$1/: not within ${POLL_SECONDS:-10} s"
+}
 
 # From the first screen: Enter on the data item, then the dialog's first prompt.
 open_dialog() {

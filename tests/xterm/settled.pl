@@ -4,15 +4,25 @@
 # read. A program that is not running (any more) has nothing to settle. One
 # process for all the looks: a look made of several small processes each cost
 # more than the look itself, and most of the time of a test under load.
-# Usage: perl settled.pl WORK SECONDS
+# Usage: perl settled.pl WORK SECONDS [PATTERN HOW...]
 #   WORK: the folder with the program's pid, pid.stat (its start) and tty files
 # Ends 0 once settled or gone, 1 when SECONDS pass without it.
+# With a PATTERN (a regular expression, of the extended kind the tests give):
+# ends 0 only once the screen's text, read while the program is settled (or
+# gone), matches it. HOW the text is read:
+#   kitty SOCKET    kitty's remote control (KittyText.pm)
+#   print TTY       xterm's print screen asked on TTY, into WORK/print
+#   run PROGRAM...  what the program prints
+# A wait for a screen is then this one process rather than two or three a round.
 use strict;
 use warnings;
-use Fcntl qw(O_RDONLY O_NOCTTY O_NONBLOCK);
+use Encode qw(decode);
+use Fcntl qw(O_RDONLY O_WRONLY O_NOCTTY O_NONBLOCK);
+use FindBin;
+use lib $FindBin::Bin;
 use Time::HiRes qw(sleep time);
 
-my ($work, $seconds) = @ARGV;
+my ($work, $seconds, $pattern, $how, @from) = @ARGV;
 my $deadline = time + $seconds;
 
 sub slurp {
@@ -28,9 +38,10 @@ sub start_time {
   return (split ' ', $1)[19];
 }
 
+# No program yet has nothing to settle either.
 my $pid = slurp("$work/pid");
-exit 0 unless defined $pid;
-chomp $pid;
+exit 0 unless defined $pid || defined $pattern;
+chomp $pid if defined $pid;
 my $started = start_time(slurp("$work/pid.stat"));
 my $tty_name = slurp("$work/tty") // die "no tty noted in $work\n";
 chomp $tty_name;
@@ -38,6 +49,7 @@ sysopen(my $tty, $tty_name, O_RDONLY | O_NOCTTY | O_NONBLOCK) or die "$tty_name:
 
 # Another process may have taken the pid since: its start time tells them apart.
 sub running {
+  return 0 unless defined $pid;
   my $now = start_time(slurp("/proc/$pid/stat"));
   return defined $now && (!defined $started || $now eq $started);
 }
@@ -49,11 +61,72 @@ sub idle {
   return unpack("i", $queued) == 0;
 }
 
+# The screen's text as HOW reads it, decoded; dies when it cannot be read.
+my $prints = 0;
+sub printed {
+  my ($tty) = @_;
+  my $print = "$work/print";
+  unlink $print;
+  sysopen(my $out, $tty, O_WRONLY | O_NOCTTY) or die "$tty: $!\n";
+  syswrite($out, "\e[i") or die "$tty: $!\n";
+  close $out;
+  # xterm's print command moves its file into place once it is whole. A wait
+  # the deadline cuts after other prints came is no fault of the printing.
+  until (-f $print) {
+    if (time > $deadline) {
+      die "xterm printed no screen\n" unless $prints;
+      return undef;
+    }
+    sleep 0.01;
+  }
+  $prints++;
+  my $text = decode("UTF-8", slurp($print) // "");
+  # 256-colour and RGB colours come with colons (38:5:16).
+  $text =~ s/\e\[[0-9;:]*m//g;
+  $text =~ s/\e#5//g;
+  $text =~ s/\r$//mg;
+  return $text;
+}
+sub run_text {
+  open(my $p, "-|", @_) or die "$_[0]: $!\n";
+  local $/;
+  my $text = <$p>;
+  close $p or die "$_[0] failed\n";
+  return decode("UTF-8", $text // "");
+}
+sub text {
+  return KittyText::kitty_text($from[0]) if $how eq "kitty";
+  return printed($from[0]) if $how eq "print";
+  return run_text(@from) if $how eq "run";
+  die "no way to read the screen: $how\n";
+}
+
+# Whether the text matches the pattern; why it could not be read is kept for
+# the failure, and the next round reads again.
+my ($wanted, $trouble);
+if (defined $pattern) {
+  require KittyText if $how eq "kitty";
+  $wanted = decode("UTF-8", $pattern);
+}
+sub shows {
+  return 1 unless defined $wanted;
+  my $text = eval { text() };
+  unless (defined $text) {
+    $trouble = $@ if $@;
+    return 0;
+  }
+  return $text =~ /$wanted/;
+}
+
+# Once settled, each look that finds the program still calm reads the text again.
 my $calm = 0;
 while (1) {
-  exit 0 unless running();
-  $calm = idle() ? $calm + 1 : 0;
-  exit 0 if $calm == 3;
-  exit 1 if time > $deadline;
+  my $gone = !running();
+  $calm = !$gone && idle() ? $calm + 1 : 0;
+  exit 0 if ($gone || $calm >= 3) && shows();
+  if (time > $deadline) {
+    print STDERR $trouble if defined $trouble;
+    exit 1;
+  }
   sleep 0.05;
 }

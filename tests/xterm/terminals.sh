@@ -73,9 +73,11 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
     st) program=st BORDER=2 options=(-g "$geometry+0+0" -f "$font:size=10:antialias=false" -e) ;;
     # PuTTY over ssh to the test's own sshd; the command is the login's.
     putty) program=putty BORDER=1 ;;
+    # kitty's cursor blinks twice as fast as its default, so that a look for the
+    # blink off and on again waits half as long; it still blinks as asked.
     kitty) program=kitty BORDER=0
            options=(--config NONE -o "font_family=$font" -o font_size=10 -o allow_remote_control=yes
-                    --listen-on "unix:$WORK/kitty.sock" -o remember_window_size=no
+                    --listen-on "unix:$WORK/kitty.sock" -o remember_window_size=no -o cursor_blink_interval=0.25
                     -o "initial_window_width=${geometry%x*}c" -o "initial_window_height=${geometry#*x}c") ;;
     # The heavy ones, for the tests labelled heavy-terminals.
     alacritty) program=alacritty BORDER=0
@@ -148,6 +150,17 @@ screen_text() {  # [attributes]
     *) wait_idle
        [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
        "$SCREEN_OF_LOG" "$WORK/out.log" ;;
+  esac
+}
+# The same for wait_text (settled.pl).
+eval "lib_$(declare -f text_source)"
+# shellcheck disable=SC2034  # TEXT_SOURCE is read by wait_text in lib.sh
+text_source() {
+  case $KIND in
+    xterm|kitty) lib_text_source ;;
+    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")") ;;
+    *) [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
+       TEXT_SOURCE=(run "$SCREEN_OF_LOG" "$WORK/out.log") ;;
   esac
 }
 
