@@ -11,6 +11,10 @@ if ! command -v screen >/dev/null; then
 fi
 
 mkdir -m 700 "$WORK/screens"
+# screen's session outlives the pane it was started in: it is quit however the
+# test ends, or it stays behind with the shell's sleep.
+quit_screen() { SCREENDIR="$WORK/screens" screen -X quit >/dev/null 2>&1 || true; }
+trap 'quit_screen; cleanup' EXIT
 cat > "$WORK/inner.sh" <<'SCRIPT'
 cd "$1"
 # A shell whose child dies by SIGINT would end itself too, as after Ctrl-C.
