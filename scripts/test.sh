@@ -85,13 +85,15 @@ rm -f build-variants/*.program build-variants/*.status
 # 40% off their compiling, where nearly all of this build's time goes, and costs
 # their run little. Line tables are all the debug information a sanitizer's report
 # uses (each frame's file and line), and take a sixth off the build besides. The
-# build holds a lock until it ends, however it ends, and the variants start when
-# it is free.
+# standard headers the program's libraries share are parsed once, not once a
+# file. The build holds a lock until it ends, however it ends, and the variants
+# start when it is free.
 mkdir -p build-sanitize
 exec {building}> build-sanitize/building.lock
 flock -x "$building"
 { CXX=clang++ nice -n 10 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" \
-    -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
+    -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 \
+    -DVEMOLARINTA_PRECOMPILE_HEADERS=ON -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
     "-DVEMOLARINTA_TEST_LOCALES=$PWD/build/tests/locales" "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
 sanitize_build=$!
 exec {building}>&-
