@@ -82,8 +82,8 @@ rm -f build-variants/*.program build-variants/*.status
 # times faster than at -O0, and each fuzz target tries as many inputs in its 10 s
 # as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer. The test files
 # themselves at -O0, but for the two whose loops do the tests' work: that takes
-# 40% off their compiling, where nearly all of this build's time goes, and costs
-# their run little. Line tables are all the debug information a sanitizer's report
+# three-fifths off their compiling, the better part of this build's time, and
+# costs their run little. Line tables are all the debug information a sanitizer's report
 # uses (each frame's file and line), and take a sixth off the build besides. The
 # standard headers the program's libraries share are parsed once, not once a
 # file. The build holds a lock until it ends, however it ends, and the variants
