@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 scripts/need.sh test
-CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+# The debug information the test command gives this build, so that neither
+# compiles the other's files again.
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" \
   -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON >/dev/null
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -80,13 +80,20 @@ rm -f build-variants/*.program build-variants/*.status
 # The same under the sanitizers, and the fuzzers. Optimised a little (-O1, as the
 # sanitizers' own documents advise), with the assertions on: the tests run several
 # times faster than at -O0, and each fuzz target tries as many inputs in its 10 s
-# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer. The build holds a
-# lock until it ends, however it ends, and the variants start when it is free.
+# as it did in 40 s at -O0. scripts/fuzz.sh fuzzes for longer. The test files
+# themselves at -O0, but for the two whose loops do the tests' work: that takes
+# three-fifths off their compiling, the better part of this build's time, and
+# costs their run little. Line tables are all the debug information a sanitizer's report
+# uses (each frame's file and line), and take a sixth off the build besides. The
+# standard headers the program's libraries share are parsed once, not once a
+# file. The build holds a lock until it ends, however it ends, and the variants
+# start when it is free.
 mkdir -p build-sanitize
 exec {building}> build-sanitize/building.lock
 flock -x "$building"
-{ CXX=clang++ nice -n 10 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-    -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
+{ CXX=clang++ nice -n 10 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O1" \
+    -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 \
+    -DVEMOLARINTA_PRECOMPILE_HEADERS=ON -DVEMOLARINTA_BENCH=ON -DVEMOLARINTA_SANITIZE=ON -DVEMOLARINTA_FUZZ=ON -DVEMOLARINTA_FUZZ_SECONDS=10 \
     "-DVEMOLARINTA_TEST_LOCALES=$PWD/build/tests/locales" "${strict[@]}" && nice -n 10 cmake --build build-sanitize -j "$jobs"; } > build-sanitize/build.log 2>&1 &
 sanitize_build=$!
 exec {building}>&-
@@ -96,10 +103,11 @@ exec {building}>&-
 variant_builds=$!
 
 echo "== build/: the program and its tests"
-# The test files at -O1: a fifth less processor time for build/, the tests as
-# quick; the program keeps -O2. (The sanitizer build has all of it at -O1.)
+# The test files at -O0 but for the two busy ones at -O1: a quarter less of the
+# test files' processor time than all at -O1, the tests as quick; the program and
+# the emulators the tests run keep -O2.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
-  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
+  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
 # The Linux console's machine needs nothing the build makes: its kernel is booted
 # and saved meanwhile, and vt_console.boot then only adds the build's files.
 vt_ahead=
