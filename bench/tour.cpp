@@ -14,6 +14,9 @@
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
 // vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
 // --size plays in a larger terminal, where the picture has a border around it.
+// --check also ends a step once the terminal shows its screen and the output has
+// been quiet 15 ms (--settle MS, 0 for the whole quiet period of every step): the
+// screens and bytes are those of a full play, the wall time is not.
 #include <getopt.h>
 
 #include <algorithm>
@@ -42,12 +45,13 @@ struct Options {
   std::string dump;
   std::string term = "xterm-256color";
   int columns = console::kColumns, rows = console::kRows;
+  int settle_ms = -1;  // -1: 15 ms with --check, else the whole quiet period
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check] "
-               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] PROGRAM [OTHER...]\n");
+               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
@@ -61,7 +65,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     kCheck = 'c',
     kDump = 'd',
     kTerm = 't',
-    kSize = 's'
+    kSize = 's',
+    kSettle = 'q'
   };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
@@ -72,6 +77,7 @@ bool parse_options(int argc, char** argv, Options& options) {
                                  {"dump", required_argument, nullptr, kDump},
                                  {"term", required_argument, nullptr, kTerm},
                                  {"size", required_argument, nullptr, kSize},
+                                 {"settle", required_argument, nullptr, kSettle},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -83,6 +89,7 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kCheck: options.check = true; break;
       case kDump: options.dump = optarg; break;
       case kTerm: options.term = optarg; break;
+      case kSettle: options.settle_ms = std::max(0, std::atoi(optarg)); break;
       case kSize:
         if (std::sscanf(optarg, "%dx%d", &options.columns, &options.rows) != 2 ||
             options.columns < console::kColumns || options.rows < console::kRows || options.columns > 999 ||
@@ -99,6 +106,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     return false;
   }
   options.programs.assign(argv + optind, argv + argc);
+  // A check needs the screens, not the quiet periods: every answer is one write.
+  if (options.settle_ms < 0) options.settle_ms = options.check ? 15 : 0;
   if ((options.menu_only ? 1 : 0) + (options.walk ? 1 : 0) + (options.cipher ? 1 : 0) > 1 ||
       (options.cipher && options.programs.size() != 1)) {
     usage();
@@ -190,6 +199,7 @@ void play_once(const Options& options, const std::string& program, const std::ve
   play_options.expected = &screens.ends;
   play_options.term = options.term;
   play_options.columns = options.columns, play_options.rows = options.rows;
+  play_options.settle_ms = options.settle_ms;
   for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
   const bench::PlayResult r = bench::play(program, tour, play_options);
   if (keep) dump(options.dump, tour, r);
@@ -423,8 +433,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tour: %s: no play ran to its end\n", entry.name.c_str());
       return 1;
     }
-    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", entry.name.c_str(),
-                summary.cpu.size(), entry.tour.size(), options.term.c_str(), options.columns, options.rows);
+    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d%s\n\n", entry.name.c_str(),
+                summary.cpu.size(), entry.tour.size(), options.term.c_str(), options.columns, options.rows,
+                options.settle_ms > 0 ? ", a step ended once its screen was right" : "");
     sane = report_steps(entry.tour, entry.screens, summary) && sane;
     sane = report_tour(options, summary) && sane;
     if (summary.wrong_screens > 0)
