@@ -9,7 +9,8 @@
 // --walk plays the first screen and KEYS keys of the menu, one at a time (what the
 // reference understands too); --cipher plays a data dialog at p=127, q=241
 // (e=27491) and at p=11, q=13 (e=103) in turn, each with KEYS keys to encrypt, and
-// sets the first beside the second: the processor time of a key's cipher.
+// sets the first beside the second: the processor time of a key's cipher; with
+// --primes P,Q, only the dialog at p=P, q=Q.
 // --dump writes what the first play of PROGRAM received, step by step, escapes made visible.
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
 // vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
@@ -46,12 +47,13 @@ struct Options {
   std::string term = "xterm-256color";
   int columns = console::kColumns, rows = console::kRows;
   int settle_ms = -1;  // -1: 15 ms with --check, else the whole quiet period
+  int p = 0, q = 0;    // the one pair of primes of --cipher, when not 0
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check] "
-               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] PROGRAM [OTHER...]\n");
+               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] [--primes P,Q] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
@@ -66,7 +68,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     kDump = 'd',
     kTerm = 't',
     kSize = 's',
-    kSettle = 'q'
+    kSettle = 'q',
+    kPrimes = 'r'
   };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
@@ -78,6 +81,7 @@ bool parse_options(int argc, char** argv, Options& options) {
                                  {"term", required_argument, nullptr, kTerm},
                                  {"size", required_argument, nullptr, kSize},
                                  {"settle", required_argument, nullptr, kSettle},
+                                 {"primes", required_argument, nullptr, kPrimes},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -90,6 +94,12 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kDump: options.dump = optarg; break;
       case kTerm: options.term = optarg; break;
       case kSettle: options.settle_ms = std::max(0, std::atoi(optarg)); break;
+      case kPrimes:
+        if (std::sscanf(optarg, "%d,%d", &options.p, &options.q) != 2 || options.p < 2 || options.q < 2) {
+          usage();
+          return false;
+        }
+        break;
       case kSize:
         if (std::sscanf(optarg, "%dx%d", &options.columns, &options.rows) != 2 ||
             options.columns < console::kColumns || options.rows < console::kRows || options.columns > 999 ||
@@ -109,7 +119,7 @@ bool parse_options(int argc, char** argv, Options& options) {
   // A check needs the screens, not the quiet periods: every answer is one write.
   if (options.settle_ms < 0) options.settle_ms = options.check ? 15 : 0;
   if ((options.menu_only ? 1 : 0) + (options.walk ? 1 : 0) + (options.cipher ? 1 : 0) > 1 ||
-      (options.cipher && options.programs.size() != 1)) {
+      (options.cipher && options.programs.size() != 1) || (options.p && !options.cipher)) {
     usage();
     return false;
   }
@@ -404,8 +414,13 @@ int main(int argc, char** argv) {
   std::vector<Entry> entries;
   if (options.cipher) {
     const std::string& program = options.programs[0];
-    entries.push_back({program, program + " at e=27491", bench::cipher_tour(127, 241, options.cipher), {}});
-    entries.push_back({program, program + " at e=103", bench::cipher_tour(11, 13, options.cipher), {}});
+    if (options.p) {
+      const std::string name = program + " at p=" + std::to_string(options.p) + ", q=" + std::to_string(options.q);
+      entries.push_back({program, name, bench::cipher_tour(options.p, options.q, options.cipher), {}});
+    } else {
+      entries.push_back({program, program + " at e=27491", bench::cipher_tour(127, 241, options.cipher), {}});
+      entries.push_back({program, program + " at e=103", bench::cipher_tour(11, 13, options.cipher), {}});
+    }
   } else {
     const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour()
                                           : options.walk    ? bench::menu_walk(options.walk)
