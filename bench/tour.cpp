@@ -17,7 +17,9 @@
 // --size plays in a larger terminal, where the picture has a border around it.
 // --check also ends a step once the terminal shows its screen and the output has
 // been quiet 15 ms (--settle MS, 0 for the whole quiet period of every step): the
-// screens and bytes are those of a full play, the wall time is not.
+// screens and bytes are those of a full play, the wall time is not. --patience is
+// how long a step waits for a byte that has not come (3000 ms): a wrong screen
+// waits that long for the rest of its answer.
 #include <getopt.h>
 
 #include <algorithm>
@@ -48,12 +50,13 @@ struct Options {
   int columns = console::kColumns, rows = console::kRows;
   int settle_ms = -1;  // -1: 15 ms with --check, else the whole quiet period
   int p = 0, q = 0;    // the one pair of primes of --cipher, when not 0
+  int patience_ms = 3000;  // how long a step waits for a byte that has not come
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check] "
-               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] [--primes P,Q] PROGRAM [OTHER...]\n");
+               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] [--primes P,Q] [--patience MS] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
@@ -69,7 +72,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     kTerm = 't',
     kSize = 's',
     kSettle = 'q',
-    kPrimes = 'r'
+    kPrimes = 'r',
+    kPatience = 'a'
   };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
@@ -82,6 +86,7 @@ bool parse_options(int argc, char** argv, Options& options) {
                                  {"size", required_argument, nullptr, kSize},
                                  {"settle", required_argument, nullptr, kSettle},
                                  {"primes", required_argument, nullptr, kPrimes},
+                                 {"patience", required_argument, nullptr, kPatience},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -94,6 +99,7 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kDump: options.dump = optarg; break;
       case kTerm: options.term = optarg; break;
       case kSettle: options.settle_ms = std::max(0, std::atoi(optarg)); break;
+      case kPatience: options.patience_ms = std::max(1, std::atoi(optarg)); break;
       case kPrimes:
         if (std::sscanf(optarg, "%d,%d", &options.p, &options.q) != 2 || options.p < 2 || options.q < 2) {
           usage();
@@ -210,6 +216,7 @@ void play_once(const Options& options, const std::string& program, const std::ve
   play_options.term = options.term;
   play_options.columns = options.columns, play_options.rows = options.rows;
   play_options.settle_ms = options.settle_ms;
+  play_options.first_byte_timeout_ms = options.patience_ms;
   for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
   const bench::PlayResult r = bench::play(program, tour, play_options);
   if (keep) dump(options.dump, tour, r);
