@@ -64,19 +64,31 @@ struct Answer {
 
 bool send(int master, const std::string& bytes);
 
+// A step may end sooner than its quiet period once the terminal shows the screen
+// it must: the bytes are fed to `terminal` as they come, and once they have made
+// `screen`, a quiet spell of `settle_ms` takes what is left of the write.
+struct EarlyEnd {
+  vt::Terminal* terminal = nullptr;
+  const console::Screen* screen = nullptr;
+  int settle_ms = 0;
+};
+
 // Reads until the output has been quiet for `quiet_ms` after its last byte, or
 // until the end when `to_end`. Gives up when nothing comes within `first_ms`.
 // Answers the device-attributes question at once, as a terminal does: a program
-// that waits for the answer before it ends must not wait in vain.
-Answer read_answer(int master, int quiet_ms, int first_ms, bool to_end) {
+// that waits for the answer before it ends must not wait in vain. With `early`,
+// feeds what it reads to its terminal, and the caller must not feed it again.
+Answer read_answer(int master, int quiet_ms, int first_ms, bool to_end, const EarlyEnd* early = nullptr) {
   Answer answer;
+  bool right = false;  // the terminal shows early's screen
   std::size_t asked_up_to = 0;
   const Clock::time_point start = Clock::now();
   char buffer[8192];
   for (;;) {
     const Clock::time_point now = Clock::now();
     double wait = answer.bytes.empty() || to_end ? first_ms - ms_between(start, now)
-                                                 : quiet_ms - ms_between(answer.last_byte, now);
+                                                 : (right ? early->settle_ms : quiet_ms) -
+                                                       ms_between(answer.last_byte, now);
     if (wait <= 0) {
       answer.timed_out = answer.bytes.empty() || to_end;
       return answer;
@@ -89,6 +101,10 @@ Answer read_answer(int master, int quiet_ms, int first_ms, bool to_end) {
     if (n > 0) {
       answer.bytes.append(buffer, static_cast<std::size_t>(n));
       answer.last_byte = Clock::now();
+      if (early) {
+        early->terminal->feed(std::string(buffer, static_cast<std::size_t>(n)));
+        right = early->terminal->difference(*early->screen).empty();
+      }
       for (int q = device_attribute_questions(answer.bytes, asked_up_to); q > 0; --q)
         send(master, kDeviceAttributes);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -187,17 +203,21 @@ PlayResult play(const std::string& program, const std::vector<Step>& tour, const
       break;
     }
     const bool unchanged = i < options.unchanged.size() && options.unchanged[i];
-    Answer answer = read_answer(master, step.quiet_ms,
-                                unchanged ? step.quiet_ms : options.first_byte_timeout_ms, step.exits);
-    terminal.feed(answer.bytes);
     // The last step gives the terminal back, so what it leaves is not the program's.
     const bool compare = options.expected && !step.exits;
+    // A step that must change nothing still waits its whole quiet period: no byte
+    // comes to end it, and any byte it sends is one too many.
+    EarlyEnd early_end{&terminal, compare ? &(*options.expected)[i] : nullptr, options.settle_ms};
+    const EarlyEnd* early = compare && options.settle_ms > 0 ? &early_end : nullptr;
+    Answer answer = read_answer(master, step.quiet_ms,
+                                unchanged ? step.quiet_ms : options.first_byte_timeout_ms, step.exits, early);
+    if (!early) terminal.feed(answer.bytes);
     // A quiet spell is not the end while the screen is still wrong: a loaded
     // machine can stall a program between two writes of one answer.
     while (compare && !answer.ended && !terminal.difference((*options.expected)[i]).empty()) {
-      const Answer more = read_answer(master, step.quiet_ms, options.first_byte_timeout_ms, false);
+      const Answer more = read_answer(master, step.quiet_ms, options.first_byte_timeout_ms, false, early);
       if (more.bytes.empty()) break;
-      terminal.feed(more.bytes);
+      if (!early) terminal.feed(more.bytes);
       answer.bytes += more.bytes;
       answer.last_byte = more.last_byte;
       answer.ended = more.ended;

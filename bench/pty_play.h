@@ -23,6 +23,10 @@ struct PlayOptions {
   // TERM for the program; the emulated terminal keeps that terminal's rules.
   std::string term = "xterm-256color";
   int columns = console::kColumns, rows = console::kRows;  // the pseudo-terminal's size
+  // When not 0: a step ends once the terminal shows the screen it must and the
+  // output has then been quiet this long, not its whole quiet period. Quicker for
+  // a check; the timings of a step's answer are the same, the wall time is not.
+  int settle_ms = 0;
 };
 
 struct StepTiming {

@@ -9,11 +9,17 @@
 // --walk plays the first screen and KEYS keys of the menu, one at a time (what the
 // reference understands too); --cipher plays a data dialog at p=127, q=241
 // (e=27491) and at p=11, q=13 (e=103) in turn, each with KEYS keys to encrypt, and
-// sets the first beside the second: the processor time of a key's cipher.
+// sets the first beside the second: the processor time of a key's cipher; with
+// --primes P,Q, only the dialog at p=P, q=Q.
 // --dump writes what the first play of PROGRAM received, step by step, escapes made visible.
 // --term runs the program with that TERM, on an emulator that keeps its rules (ansi,
 // vt100 and vt220 have their own; the byte figures stay those of xterm-256color).
 // --size plays in a larger terminal, where the picture has a border around it.
+// --check also ends a step once the terminal shows its screen and the output has
+// been quiet 15 ms (--settle MS, 0 for the whole quiet period of every step): the
+// screens and bytes are those of a full play, the wall time is not. --patience is
+// how long a step waits for a byte that has not come (3000 ms): a wrong screen
+// waits that long for the rest of its answer.
 #include <getopt.h>
 
 #include <algorithm>
@@ -42,12 +48,15 @@ struct Options {
   std::string dump;
   std::string term = "xterm-256color";
   int columns = console::kColumns, rows = console::kRows;
+  int settle_ms = -1;  // -1: 15 ms with --check, else the whole quiet period
+  int p = 0, q = 0;    // the one pair of primes of --cipher, when not 0
+  int patience_ms = 3000;  // how long a step waits for a byte that has not come
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: tour [--plays N] [--menu | --walk KEYS | --cipher KEYS] [--no-idle] [--check] "
-               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] PROGRAM [OTHER...]\n");
+               "[--dump FILE] [--term TERM] [--size COLUMNSxROWS] [--settle MS] [--primes P,Q] [--patience MS] PROGRAM [OTHER...]\n");
 }
 
 // False, after saying how to call it, when the arguments make no sense.
@@ -61,7 +70,10 @@ bool parse_options(int argc, char** argv, Options& options) {
     kCheck = 'c',
     kDump = 'd',
     kTerm = 't',
-    kSize = 's'
+    kSize = 's',
+    kSettle = 'q',
+    kPrimes = 'r',
+    kPatience = 'a'
   };
   static const option kLong[] = {{"plays", required_argument, nullptr, kPlays},
                                  {"menu", no_argument, nullptr, kMenu},
@@ -72,6 +84,9 @@ bool parse_options(int argc, char** argv, Options& options) {
                                  {"dump", required_argument, nullptr, kDump},
                                  {"term", required_argument, nullptr, kTerm},
                                  {"size", required_argument, nullptr, kSize},
+                                 {"settle", required_argument, nullptr, kSettle},
+                                 {"primes", required_argument, nullptr, kPrimes},
+                                 {"patience", required_argument, nullptr, kPatience},
                                  {nullptr, 0, nullptr, 0}};
   for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
     switch (c) {
@@ -83,6 +98,14 @@ bool parse_options(int argc, char** argv, Options& options) {
       case kCheck: options.check = true; break;
       case kDump: options.dump = optarg; break;
       case kTerm: options.term = optarg; break;
+      case kSettle: options.settle_ms = std::max(0, std::atoi(optarg)); break;
+      case kPatience: options.patience_ms = std::max(1, std::atoi(optarg)); break;
+      case kPrimes:
+        if (std::sscanf(optarg, "%d,%d", &options.p, &options.q) != 2 || options.p < 2 || options.q < 2) {
+          usage();
+          return false;
+        }
+        break;
       case kSize:
         if (std::sscanf(optarg, "%dx%d", &options.columns, &options.rows) != 2 ||
             options.columns < console::kColumns || options.rows < console::kRows || options.columns > 999 ||
@@ -99,8 +122,10 @@ bool parse_options(int argc, char** argv, Options& options) {
     return false;
   }
   options.programs.assign(argv + optind, argv + argc);
+  // A check needs the screens, not the quiet periods: every answer is one write.
+  if (options.settle_ms < 0) options.settle_ms = options.check ? 15 : 0;
   if ((options.menu_only ? 1 : 0) + (options.walk ? 1 : 0) + (options.cipher ? 1 : 0) > 1 ||
-      (options.cipher && options.programs.size() != 1)) {
+      (options.cipher && options.programs.size() != 1) || (options.p && !options.cipher)) {
     usage();
     return false;
   }
@@ -190,6 +215,8 @@ void play_once(const Options& options, const std::string& program, const std::ve
   play_options.expected = &screens.ends;
   play_options.term = options.term;
   play_options.columns = options.columns, play_options.rows = options.rows;
+  play_options.settle_ms = options.settle_ms;
+  play_options.first_byte_timeout_ms = options.patience_ms;
   for (const bench::StepCost& cost : screens.steps) play_options.unchanged.push_back(cost.frames == 0);
   const bench::PlayResult r = bench::play(program, tour, play_options);
   if (keep) dump(options.dump, tour, r);
@@ -394,8 +421,13 @@ int main(int argc, char** argv) {
   std::vector<Entry> entries;
   if (options.cipher) {
     const std::string& program = options.programs[0];
-    entries.push_back({program, program + " at e=27491", bench::cipher_tour(127, 241, options.cipher), {}});
-    entries.push_back({program, program + " at e=103", bench::cipher_tour(11, 13, options.cipher), {}});
+    if (options.p) {
+      const std::string name = program + " at p=" + std::to_string(options.p) + ", q=" + std::to_string(options.q);
+      entries.push_back({program, name, bench::cipher_tour(options.p, options.q, options.cipher), {}});
+    } else {
+      entries.push_back({program, program + " at e=27491", bench::cipher_tour(127, 241, options.cipher), {}});
+      entries.push_back({program, program + " at e=103", bench::cipher_tour(11, 13, options.cipher), {}});
+    }
   } else {
     const std::vector<bench::Step> tour = options.menu_only ? bench::menu_tour()
                                           : options.walk    ? bench::menu_walk(options.walk)
@@ -423,8 +455,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tour: %s: no play ran to its end\n", entry.name.c_str());
       return 1;
     }
-    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d\n\n", entry.name.c_str(),
-                summary.cpu.size(), entry.tour.size(), options.term.c_str(), options.columns, options.rows);
+    std::printf("%s: %zu plays of %zu steps (medians), TERM=%s, %dx%d%s\n\n", entry.name.c_str(),
+                summary.cpu.size(), entry.tour.size(), options.term.c_str(), options.columns, options.rows,
+                options.settle_ms > 0 ? ", a step ended once its screen was right" : "");
     sane = report_steps(entry.tour, entry.screens, summary) && sane;
     sane = report_tour(options, summary) && sane;
     if (summary.wrong_screens > 0)
