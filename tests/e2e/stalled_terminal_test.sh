@@ -20,9 +20,16 @@ wait_blocked_in_write() {
   done
 }
 
-# Two signals sent at once may be taken in either order.
-for case in "TERM:143" "HUP:129" "TERM INT:143 130"; do
-  signals=${case%%:*} expected=${case#*:}
+# Each variant names the signals sent, and the exit statuses allowed; two
+# signals sent at once may be taken in either order.
+# variants: term hup term-int
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  case $variant in
+    term) signals=TERM expected=143 ;;
+    hup) signals=HUP expected=129 ;;
+    term-int) signals="TERM INT" expected="143 130" ;;
+    *) fail "no such variant: $variant" ;;
+  esac
   new_server
   start_pane xterm-256color
   wait_still '< Enter >'
