@@ -18,7 +18,7 @@ job_pipeline() {
   took=$(($(now_ms) - sent))
   [ "$took" -lt 1000 ] || fail "the job ended $took ms after Ctrl-C"
   expect_eq "the job's status (128 + SIGINT)" 130 "$(cat "$WORK/status")"
-  if kill -0 "$sleeper" 2>/dev/null; then fail "the sleep in the job is still running"; fi
+  if process_runs "$sleeper"; then fail "the sleep in the job is still running"; fi
   expect_given_back
   pass "sleep 1000 | vemolarinta: Ctrl-C ends the job in $took ms"
 }
@@ -37,7 +37,7 @@ job_int_ignored() {
   keys -l 11
   keys Enter
   wait_still 'n=33, d=3, e=7'
-  expect_eq "still running" 1 "$(kill -0 "$(program_pid)" 2>/dev/null && echo 1)"
+  expect_eq "still running" 1 "$(process_runs "$(program_pid)" && echo 1)"
   keys Space
   wait_still 'Vvodite vash text dla shifrovaniya:'
   leave_dialog_and_exit

@@ -40,7 +40,7 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
   sent=$(date +%s%N)
   for sig in $signals; do kill -"$sig" "$pid"; done
   deadline=$((SECONDS + 10))
-  while kill -0 "$pid" 2>/dev/null; do
+  while process_runs "$pid"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "SIG$signals: still running 10 s later"
     sleep 0.01
   done
