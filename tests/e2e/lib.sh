@@ -158,14 +158,23 @@ pane_squeezed() { capture | tr -d ' \n'; }
 queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 
 # Waits until the program has taken in every key sent: nothing left in the
-# terminal and the program asleep in poll, at three looks 0.1 s apart. A still
-# screen alone is not enough: a slow program may chew on keys that change nothing.
+# terminal and the program asleep in poll, at three looks 0.1 s apart; or at two
+# looks 0.02 s apart when it waits for a key with no timeout (tmux has written
+# the keys into the terminal by the time send-keys returns). A still screen
+# alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
-  local pid tty calm=0 deadline=$((SECONDS + 30))
+  local pid tty calm=0 idle=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
   # The pane's terminal stays the same: asked of tmux once, not at every look.
   tty=$(pane_flag pane_tty) || fail "no pane to send keys to"
   while [ "$SECONDS" -lt "$deadline" ]; do
+    if program_waits_for_key; then
+      idle=$((idle + 1))
+      [ "$idle" -lt 2 ] || return 0
+      sleep 0.02
+      continue
+    fi
+    idle=0
     if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(tty_queued "$tty")" = 0 ]; then
       calm=$((calm + 1))
       [ "$calm" -lt 3 ] || return 0
