@@ -112,12 +112,17 @@ program_waits_for_key() {
 
 # Polls until the pane has not changed for a few reads in a row and, when given,
 # the plain text matches the extended regular expression $1. Bounded: 10 s.
-# With a pattern, two equal reads do once the program waits for a key with
-# nothing left to take or to show: the pane cannot change before the next key.
+# With a pattern, one read does once the program waits for a key with nothing
+# left to take or to show, seen before the read: tmux has drawn all the program
+# wrote, and the pane cannot change before the next key.
 wait_still() {
   local pattern=${1:-} previous="" same=0 now plain
   local deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ -n "$pattern" ] && program_waits_for_key; then
+      plain=$(capture)
+      if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
+    fi
     now=$(capture -e)
     LAST=$now
     if [ "$now" = "$previous" ]; then
@@ -126,7 +131,7 @@ wait_still() {
       same=0
       previous=$now
     fi
-    if [ "$same" -ge 3 ] || { [ "$same" -ge 1 ] && [ -n "$pattern" ] && program_waits_for_key; }; then
+    if [ "$same" -ge 3 ]; then
       if [ -z "$pattern" ]; then return 0; fi
       plain=$(capture)
       if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
