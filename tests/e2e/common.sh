@@ -23,7 +23,7 @@ program_pid() { cat "$WORK/pid"; }
 # round to reaping it (this machine's init took one to two seconds).
 process_runs() {  # pid
   local stat
-  read -r stat < "/proc/$1/stat" 2>/dev/null || return 1
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
   stat=${stat##*) }
   [ "${stat%% *}" != Z ]
 }

@@ -93,8 +93,8 @@ keys() { tm send-keys -t e2e "$@"; }
 # the pane shows until tmux sends it something.
 program_waits_for_key() {
   local pid call=() stat dev=()
-  read -r pid < "$WORK/pid" 2>/dev/null || return 1
-  read -ra call < "/proc/$pid/syscall" 2>/dev/null || return 1
+  read -r pid 2>/dev/null < "$WORK/pid" || return 1
+  read -ra call 2>/dev/null < "/proc/$pid/syscall" || return 1
   [ "${call[0]:-}" = 271 ] && [ "${call[3]:-}" = 0x0 ] || return 1
   if [ -z "$PANE_TTY" ]; then
     PANE_TTY=$(pane_flag pane_tty) || return 1
@@ -102,7 +102,7 @@ program_waits_for_key() {
     read -ra dev <<<"$(stat -c '0x%t 0x%T' "$PANE_TTY")" || return 1
     PANE_TTY_NR=$(((dev[1] & 0xff) | (dev[0] << 8) | ((dev[1] & ~0xff) << 12)))
   fi
-  read -r stat < "/proc/$pid/stat" 2>/dev/null || return 1
+  read -r stat 2>/dev/null < "/proc/$pid/stat" || return 1
   read -ra stat <<<"${stat##*) }"
   [ "${stat[4]:-}" = "$PANE_TTY_NR" ] || return 1
   [ "$(perl -e 'open(F, "<", $ARGV[0]) or exit 1; $i = $o = pack("i", 0);
