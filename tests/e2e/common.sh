@@ -19,6 +19,14 @@ wait_file() {  # path [what to say when it does not come]
 }
 
 program_pid() { cat "$WORK/pid"; }
+# Whether a process runs: a zombie has ended, whenever its parent or init gets
+# round to reaping it (this machine's init took one to two seconds).
+process_runs() {  # pid
+  local stat
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
 # Whether the program still runs: its pid alone is not enough, since a busy suite
 # goes round all pids in seconds and another process may have its pid already; the
 # start time noted beside the pid (pid.stat) tells them apart.
@@ -26,6 +34,7 @@ program_alive() {
   local pid now then
   pid=$(program_pid) || return 1
   now=$(awk '{ print $22 }' "/proc/$pid/stat" 2>/dev/null) || return 1
+  process_runs "$pid" || return 1
   [ -f "$WORK/pid.stat" ] || { [ -n "$now" ]; return; }
   then=$(awk '{ print $22 }' "$WORK/pid.stat")
   [ -n "$now" ] && [ "$now" = "$then" ]

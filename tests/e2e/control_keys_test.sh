@@ -9,7 +9,7 @@ before=$(screen_state)
 keys C-c C-z 'C-\' C-s Escape Up Home F1
 wait_keys_taken
 expect_eq "the menu unchanged" "$before" "$(screen_state)"
-kill -0 "$(program_pid)" || fail "the program is gone"
+process_runs "$(program_pid)" || fail "the program is gone"
 [ ! -f "$WORK/stopped" ] || fail "the program stopped"
 
 # After Ctrl-S the terminal must not be frozen: Right still moves the highlight.

@@ -42,7 +42,7 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
       pid=$(program_pid)
       tm kill-server
       deadline=$((SECONDS + 10))
-      while kill -0 "$pid" 2>/dev/null; do
+      while process_runs "$pid"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the program outlived its terminal"
         sleep 0.02
       done

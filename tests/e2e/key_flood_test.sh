@@ -1,7 +1,7 @@
 #!/bin/bash
 # A flood of 4 MB of keys, poured in while the dialog waits on a silent pipe, or
 # pasted during the dialog's opening animation: Ctrl-C sent after it ends the
-# program within a second, and memory stays as in a quiet run.
+# program within a second, and memory stays as it was before the flood.
 source "$(dirname "$0")/lib.sh" "$@"
 
 now_ms() { date +%s%3N; }
@@ -37,34 +37,41 @@ interrupt_and_follow() {
   echo "$(($(now_ms) - sent)) $peak"
 }
 
-expect_quick_and_flat() {  # what, ms and kB, quiet kB
+expect_quick_and_flat() {  # what, ms and kB, kB before the flood
   local took=${2% *} peak=${2#* }
   [ "$took" -lt "$bound_ms" ] || fail "$1: Ctrl-C took $took ms"
-  [ $((peak - $3)) -lt 1024 ] || fail "$1: peak memory $peak kB, $3 kB in a quiet run"
+  [ $((peak - $3)) -lt 1024 ] || fail "$1: peak memory $peak kB, $3 kB before the flood"
   expect_eq "$1: exit status (128 + SIGINT)" 130 "$(cat "$WORK/status")"
   expect_given_back
-  pass "$1: Ctrl-C ended it in $took ms, peak memory $peak kB ($3 kB quiet)"
+  pass "$1: Ctrl-C ended it in $took ms, peak memory $peak kB ($3 kB before)"
 }
 
-# A quiet run: the dialog waits on the pipe, no keys.
-start_held "< '$WORK/silent'"
-exec 3<> "$WORK/silent"
-open_dialog
-quiet=$(interrupt_and_follow)
-quiet_kb=${quiet#* }
-
-start_held "< '$WORK/silent'"
-open_dialog
-tm load-buffer -b flood "$WORK/flood"
-tm paste-buffer -d -b flood -t e2e
-expect_quick_and_flat "a flood while waiting on a pipe" "$(interrupt_and_follow)" "$quiet_kb"
-
-# A paste into the opening animation: the keys go to the first prompt, whose
-# line holds 127 characters; the interrupt is taken there.
-start_held ""
-wait_still '< Enter >'
-tm load-buffer -b flood "$WORK/flood"
-keys Enter
-tm paste-buffer -d -b flood -t e2e
-expect_quick_and_flat "a paste during the animation" "$(interrupt_and_follow)" "$quiet_kb"
-exec 3>&-
+# Each flood is measured against the same program's peak just before it, where
+# a quiet run would stand.
+# variants: pipe animation
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  case $variant in
+    pipe)
+      start_held "< '$WORK/silent'"
+      exec 3<> "$WORK/silent"
+      open_dialog
+      quiet_kb=$(peak_rss_kb "$(program_pid)")
+      tm load-buffer -b flood "$WORK/flood"
+      tm paste-buffer -d -b flood -t e2e
+      expect_quick_and_flat "a flood while waiting on a pipe" "$(interrupt_and_follow)" "$quiet_kb"
+      exec 3>&-
+      ;;
+    animation)
+      # A paste into the opening animation: the keys go to the first prompt, whose
+      # line holds 127 characters; the interrupt is taken there.
+      start_held ""
+      wait_still '< Enter >'
+      quiet_kb=$(peak_rss_kb "$(program_pid)")
+      tm load-buffer -b flood "$WORK/flood"
+      keys Enter
+      tm paste-buffer -d -b flood -t e2e
+      expect_quick_and_flat "a paste during the animation" "$(interrupt_and_follow)" "$quiet_kb"
+      ;;
+    *) fail "no such variant: $variant" ;;
+  esac
+done

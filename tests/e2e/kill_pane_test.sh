@@ -10,10 +10,10 @@ source "$(dirname "$0")/lib.sh" "$@"
 kill_and_check() {  # what
   local pid
   pid=$(program_pid)
-  kill -0 "$pid" || fail "$1: the program ended before the pane was killed"
+  process_runs "$pid" || fail "$1: the program ended before the pane was killed"
   tm kill-pane -t e2e
   local deadline=$((SECONDS + 5))
-  while kill -0 "$pid" 2>/dev/null; do
+  while process_runs "$pid"; do
     if [ "$SECONDS" -ge "$deadline" ]; then
       local state
       state=$(ps -o stat=,time=,wchan= -p "$pid" || true)

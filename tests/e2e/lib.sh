@@ -9,6 +9,8 @@ CELLS=${2:+$(realpath "$2")}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vemo-e2e.XXXXXX")
 SOCKET="vemo-$$"
 LAST=""
+# The pane's terminal and its number, asked of tmux once a pane.
+PANE_TTY="" PANE_TTY_NR=""
 # tmux itself needs a UTF-8 locale to read the pane's characters back.
 export LC_ALL=C.UTF-8
 unset TMUX
@@ -45,6 +47,7 @@ fail() {
 start_pane() {
   local term=$1
   shift
+  PANE_TTY=""
   cat > "$WORK/run.sh" <<'SCRIPT'
 cd "$1"; shift
 set -m
@@ -84,12 +87,42 @@ capture() { tm capture-pane -p -t e2e "$@"; }
 pane_flag() { tm display-message -p -t e2e "#{$1}"; }
 keys() { tm send-keys -t e2e "$@"; }
 
+# Whether the program waits for a key with no end (ppoll, syscall 271, with no
+# timeout) on the pane's own terminal, and that terminal holds nothing either
+# way: no key unread, no output that tmux has not taken. Its screen is then what
+# the pane shows until tmux sends it something.
+program_waits_for_key() {
+  local pid call=() stat dev=()
+  read -r pid 2>/dev/null < "$WORK/pid" || return 1
+  read -ra call 2>/dev/null < "/proc/$pid/syscall" || return 1
+  [ "${call[0]:-}" = 271 ] && [ "${call[3]:-}" = 0x0 ] || return 1
+  if [ -z "$PANE_TTY" ]; then
+    PANE_TTY=$(pane_flag pane_tty) || return 1
+    # As /proc/PID/stat numbers a controlling terminal.
+    read -ra dev <<<"$(stat -c '0x%t 0x%T' "$PANE_TTY")" || return 1
+    PANE_TTY_NR=$(((dev[1] & 0xff) | (dev[0] << 8) | ((dev[1] & ~0xff) << 12)))
+  fi
+  read -r stat 2>/dev/null < "/proc/$pid/stat" || return 1
+  read -ra stat <<<"${stat##*) }"
+  [ "${stat[4]:-}" = "$PANE_TTY_NR" ] || return 1
+  [ "$(perl -e 'open(F, "<", $ARGV[0]) or exit 1; $i = $o = pack("i", 0);
+                ioctl(F, 0x541B, $i) && ioctl(F, 0x5411, $o) or exit 1;
+                print unpack("i", $i) + unpack("i", $o)' "$PANE_TTY" 2>/dev/null)" = 0 ]
+}
+
 # Polls until the pane has not changed for a few reads in a row and, when given,
 # the plain text matches the extended regular expression $1. Bounded: 10 s.
+# With a pattern, one read does once the program waits for a key with nothing
+# left to take or to show, seen before the read: tmux has drawn all the program
+# wrote, and the pane cannot change before the next key.
 wait_still() {
   local pattern=${1:-} previous="" same=0 now plain
   local deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ -n "$pattern" ] && program_waits_for_key; then
+      plain=$(capture)
+      if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
+    fi
     now=$(capture -e)
     LAST=$now
     if [ "$now" = "$previous" ]; then
@@ -130,14 +163,23 @@ pane_squeezed() { capture | tr -d ' \n'; }
 queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 
 # Waits until the program has taken in every key sent: nothing left in the
-# terminal and the program asleep in poll, at three looks 0.1 s apart. A still
-# screen alone is not enough: a slow program may chew on keys that change nothing.
+# terminal and the program asleep in poll, at three looks 0.1 s apart; or at two
+# looks 0.02 s apart when it waits for a key with no timeout (tmux has written
+# the keys into the terminal by the time send-keys returns). A still screen
+# alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
-  local pid tty calm=0 deadline=$((SECONDS + 30))
+  local pid tty calm=0 idle=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
   # The pane's terminal stays the same: asked of tmux once, not at every look.
   tty=$(pane_flag pane_tty) || fail "no pane to send keys to"
   while [ "$SECONDS" -lt "$deadline" ]; do
+    if program_waits_for_key; then
+      idle=$((idle + 1))
+      [ "$idle" -lt 2 ] || return 0
+      sleep 0.02
+      continue
+    fi
+    idle=0
     if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(tty_queued "$tty")" = 0 ]; then
       calm=$((calm + 1))
       [ "$calm" -lt 3 ] || return 0

@@ -51,7 +51,7 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
     pid=$(program_pid)
     tm kill-pane -t e2e
     deadline=$((SECONDS + 5))
-    while kill -0 "$pid" 2>/dev/null; do
+    while process_runs "$pid"; do
       if [ "$SECONDS" -ge "$deadline" ]; then
         kill -KILL "$pid" 2>/dev/null || true
         fail "still running 5 s after the pane was killed"

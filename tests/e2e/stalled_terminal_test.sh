@@ -20,9 +20,16 @@ wait_blocked_in_write() {
   done
 }
 
-# Two signals sent at once may be taken in either order.
-for case in "TERM:143" "HUP:129" "TERM INT:143 130"; do
-  signals=${case%%:*} expected=${case#*:}
+# Each variant names the signals sent, and the exit statuses allowed; two
+# signals sent at once may be taken in either order.
+# variants: term hup term-int
+for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+  case $variant in
+    term) signals=TERM expected=143 ;;
+    hup) signals=HUP expected=129 ;;
+    term-int) signals="TERM INT" expected="143 130" ;;
+    *) fail "no such variant: $variant" ;;
+  esac
   new_server
   start_pane xterm-256color
   wait_still '< Enter >'
@@ -33,7 +40,7 @@ for case in "TERM:143" "HUP:129" "TERM INT:143 130"; do
   sent=$(date +%s%N)
   for sig in $signals; do kill -"$sig" "$pid"; done
   deadline=$((SECONDS + 10))
-  while kill -0 "$pid" 2>/dev/null; do
+  while process_runs "$pid"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "SIG$signals: still running 10 s later"
     sleep 0.01
   done
