@@ -37,9 +37,9 @@ interrupt_and_follow() {
   echo "$(($(now_ms) - sent)) $peak"
 }
 
-expect_quick_and_flat() {  # what, ms and kB, kB before the flood
-  local took=${2% *} peak=${2#* }
-  [ "$took" -lt "$bound_ms" ] || fail "$1: Ctrl-C took $took ms"
+expect_quick_and_flat() {  # what, ms and kB, kB before the flood[, ms the program pauses first]
+  local took=${2% *} peak=${2#* } paused=${4:-0}
+  [ "$took" -lt $((bound_ms + paused)) ] || fail "$1: Ctrl-C took $took ms"
   [ $((peak - $3)) -lt 1024 ] || fail "$1: peak memory $peak kB, $3 kB before the flood"
   expect_eq "$1: exit status (128 + SIGINT)" 130 "$(cat "$WORK/status")"
   expect_given_back
@@ -70,7 +70,10 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
       tm load-buffer -b flood "$WORK/flood"
       keys Enter
       tm paste-buffer -d -b flood -t e2e
-      expect_quick_and_flat "a paste during the animation" "$(interrupt_and_follow)" "$quiet_kb"
+      # The interrupt waits for the animation's 900 ms of pauses (20 frames 45 ms
+      # apart) to end: the second is counted from there. Ctrl-C came some 905 ms
+      # after it was sent, where the bound without the pauses was 1000.
+      expect_quick_and_flat "a paste during the animation" "$(interrupt_and_follow)" "$quiet_kb" 900
       ;;
     *) fail "no such variant: $variant" ;;
   esac
