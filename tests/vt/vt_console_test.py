@@ -344,18 +344,35 @@ class Run:
         """Tab, Enter and the arrows with their modifiers."""
         self.chords_under("the packaged keymap", self.PACKAGED, self.KEY_CHORDS)
 
-    def chords_shift(self):
-        """Shift with the function keys."""
-        self.chords_under("the packaged keymap", self.PACKAGED, self.SHIFT_CHORDS)
+    # The function keys' tables in two halves, a group each, which run side by
+    # side: a dozen chords and their waits made a group the longest of its stage.
+    def chords_shift_low(self):
+        """Shift with F1 to F6."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.SHIFT_CHORDS[:6])
 
-    def chords_ctrl(self):
-        """Ctrl with the function keys, and the console-switching keys."""
-        self.chords_under("the packaged keymap", self.PACKAGED, self.CTRL_CHORDS, switch=True)
+    def chords_shift_high(self):
+        """Shift with F7 to F12."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.SHIFT_CHORDS[6:])
 
-    def chords_alt(self):
-        """Alt with the function keys, under the keymap as a user edits it for them."""
-        self.chords_under("the keymap edited for Alt with the function keys",
-                          self.PACKAGED + ["vemolarinta-alt.map"], self.ALT_CHORDS)
+    def chords_ctrl_low(self):
+        """Ctrl with F1 to F6, and the console-switching keys."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.CTRL_CHORDS[:6], switch=True)
+
+    def chords_ctrl_high(self):
+        """Ctrl with F7 to F12."""
+        self.chords_under("the packaged keymap", self.PACKAGED, self.CTRL_CHORDS[6:])
+
+    # Alt with the function keys, under the keymap as a user edits it for them.
+    ALT_KEYMAPS = PACKAGED + ["vemolarinta-alt.map"]
+    ALT_WHAT = "the keymap edited for Alt with the function keys"
+
+    def chords_alt_low(self):
+        """Alt with F1 to F6."""
+        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[:6])
+
+    def chords_alt_high(self):
+        """Alt with F7 to F12."""
+        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[6:])
 
 
 # Each group of checks, on a machine of its own that goes on from the booted one.
@@ -366,13 +383,16 @@ GROUPS = {
     "missing_font": Run.missing_font,
     "second_instance": Run.second_instance,
     "chords_keys": Run.chords_keys,
-    "chords_shift": Run.chords_shift,
-    "chords_ctrl": Run.chords_ctrl,
-    "chords_alt": Run.chords_alt,
+    "chords_shift_low": Run.chords_shift_low,
+    "chords_shift_high": Run.chords_shift_high,
+    "chords_ctrl_low": Run.chords_ctrl_low,
+    "chords_ctrl_high": Run.chords_ctrl_high,
+    "chords_alt_low": Run.chords_alt_low,
+    "chords_alt_high": Run.chords_alt_high,
 }
 # The groups that go on from the booted machine with console-setup's keymap
 # loaded: parsing that map takes loadkeys a second under TCG, done once at boot.
-KEYED = {"chords_keys", "chords_shift", "chords_ctrl", "chords_alt"}
+KEYED = {name for name in GROUPS if name.startswith("chords_")}
 # The keymap ckbcomp makes for a PC keyboard, as setupcon loads it (prepare.sh).
 CONSOLE_SETUP_MAP = "/usr/share/keymaps/console-setup.map"
 
