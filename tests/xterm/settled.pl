@@ -119,11 +119,16 @@ sub shows {
 }
 
 # Once settled, each look that finds the program still calm reads the text again.
+# A text read past the program's terminal (kitty's remote control, a program's
+# output) cannot fall inside what the program writes, and the pattern itself
+# tells that what was typed has been taken: it is read at every calm look.
+# xterm's print screen is asked on the terminal, so only once settled.
+my $looks = defined $pattern && $how ne "print" ? 1 : 3;
 my $calm = 0;
 while (1) {
   my $gone = !running();
   $calm = !$gone && idle() ? $calm + 1 : 0;
-  exit 0 if ($gone || $calm >= 3) && shows();
+  exit 0 if ($gone || $calm >= $looks) && shows();
   if (time > $deadline) {
     print STDERR $trouble if defined $trouble;
     exit 1;
