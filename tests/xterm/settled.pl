@@ -1,6 +1,6 @@
 # Waits until the program has drawn all it had to and taken every key typed:
 # asleep in poll with nothing left in its tty (FIONREAD), at three looks in a
-# row 0.05 s apart (0.03 s with a PATTERN), since one alone may fall between a
+# row 0.05 s apart (0.03 s for xterm's print), since one alone may fall between a
 # key's arrival and its read. A program that is not running (any more) has
 # nothing to settle. One process for all the looks: a look made of several
 # small processes each cost more than the look itself, and most of the time of
@@ -127,8 +127,9 @@ sub shows {
 my $looks = defined $pattern && $how ne "print" ? 1 : 3;
 # The looks are spaced so that a key still on its way from the X server is seen
 # arriving; with a pattern, the text tells whether it has been taken, and closer
-# looks only settle the screen for xterm's print sooner.
-my $spacing = defined $pattern ? 0.03 : 0.05;
+# looks only settle the screen for xterm's print sooner. A text read at every
+# look is read no more often than before: each read is a process or a request.
+my $spacing = defined $pattern && $looks > 1 ? 0.03 : 0.05;
 my $calm = 0;
 while (1) {
   my $gone = !running();
