@@ -11,9 +11,9 @@ its end; a second instance on the console says so; with console-setup's keymap
 and the packaged one loaded, the PC's chords give the PC's codes.
 
 The machine is booted once ("boot") and saved in CACHE, and saved again with
-console-setup's keymap loaded; each other group of checks goes on from one of
-those saved machines in a QEMU of its own, so the groups run side by side and
-none sees what another did.
+console-setup's keymap and the packaged one loaded; each other group of checks
+goes on from one of those saved machines in a QEMU of its own, so the groups
+run side by side and none sees what another did.
 
 Usage: vt_console_test.py GROUP CACHE PROGRAM KEYMAP PROBE READER SOURCE
 GROUP: boot, or one of the groups below.
@@ -307,9 +307,9 @@ class Run:
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
     def chords_under(self, what, keymaps, chords, switch=False):
-        """Loads the keymaps over console-setup's, which the machine of the chords
-        has loaded over the kernel's, types the chords to the program and ends it
-        by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
+        """Loads the keymaps over the packaged one, which the machine of the chords
+        has loaded over console-setup's, types the chords to the program and ends
+        it by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
         m = self.m
         for keymap in keymaps:
             m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/%s >/dev/null" % keymap)
@@ -337,25 +337,39 @@ class Run:
             raise Failure("after the chords: %s, not %s" % (self.state(), user))
         self.ok("after the chords and Exit: the user's font, map and switching")
 
-    # Over console-setup's map, as a user of a Debian console loads it.
-    PACKAGED = ["vemolarinta.map"]
-
     def chords_keys(self):
         """Tab, Enter and the arrows with their modifiers."""
-        self.chords_under("the packaged keymap", self.PACKAGED, self.KEY_CHORDS)
+        self.chords_under("the packaged keymap", [], self.KEY_CHORDS)
 
-    def chords_shift(self):
-        """Shift with the function keys."""
-        self.chords_under("the packaged keymap", self.PACKAGED, self.SHIFT_CHORDS)
+    # The function keys' tables in two halves, a group each, which run side by
+    # side: a dozen chords and their waits made a group the longest of its stage.
+    def chords_shift_low(self):
+        """Shift with F1 to F6."""
+        self.chords_under("the packaged keymap", [], self.SHIFT_CHORDS[:6])
 
-    def chords_ctrl(self):
-        """Ctrl with the function keys, and the console-switching keys."""
-        self.chords_under("the packaged keymap", self.PACKAGED, self.CTRL_CHORDS, switch=True)
+    def chords_shift_high(self):
+        """Shift with F7 to F12."""
+        self.chords_under("the packaged keymap", [], self.SHIFT_CHORDS[6:])
 
-    def chords_alt(self):
-        """Alt with the function keys, under the keymap as a user edits it for them."""
-        self.chords_under("the keymap edited for Alt with the function keys",
-                          self.PACKAGED + ["vemolarinta-alt.map"], self.ALT_CHORDS)
+    def chords_ctrl_low(self):
+        """Ctrl with F1 to F6, and the console-switching keys."""
+        self.chords_under("the packaged keymap", [], self.CTRL_CHORDS[:6], switch=True)
+
+    def chords_ctrl_high(self):
+        """Ctrl with F7 to F12."""
+        self.chords_under("the packaged keymap", [], self.CTRL_CHORDS[6:])
+
+    # Alt with the function keys, under the keymap as a user edits it for them.
+    ALT_KEYMAPS = ["vemolarinta-alt.map"]
+    ALT_WHAT = "the keymap edited for Alt with the function keys"
+
+    def chords_alt_low(self):
+        """Alt with F1 to F6."""
+        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[:6])
+
+    def chords_alt_high(self):
+        """Alt with F7 to F12."""
+        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[6:])
 
 
 # Each group of checks, on a machine of its own that goes on from the booted one.
@@ -366,15 +380,21 @@ GROUPS = {
     "missing_font": Run.missing_font,
     "second_instance": Run.second_instance,
     "chords_keys": Run.chords_keys,
-    "chords_shift": Run.chords_shift,
-    "chords_ctrl": Run.chords_ctrl,
-    "chords_alt": Run.chords_alt,
+    "chords_shift_low": Run.chords_shift_low,
+    "chords_shift_high": Run.chords_shift_high,
+    "chords_ctrl_low": Run.chords_ctrl_low,
+    "chords_ctrl_high": Run.chords_ctrl_high,
+    "chords_alt_low": Run.chords_alt_low,
+    "chords_alt_high": Run.chords_alt_high,
 }
 # The groups that go on from the booted machine with console-setup's keymap
-# loaded: parsing that map takes loadkeys a second under TCG, done once at boot.
-KEYED = {"chords_keys", "chords_shift", "chords_ctrl", "chords_alt"}
-# The keymap ckbcomp makes for a PC keyboard, as setupcon loads it (prepare.sh).
+# loaded and the packaged one over it, as a user of a Debian console loads it:
+# parsing those maps takes loadkeys a second under TCG, done once at boot.
+KEYED = {name for name in GROUPS if name.startswith("chords_")}
+# The keymap ckbcomp makes for a PC keyboard, as setupcon loads it, and the
+# packaged one (prepare.sh).
 CONSOLE_SETUP_MAP = "/usr/share/keymaps/console-setup.map"
+PACKAGED_MAP = "/usr/share/keymaps/vemolarinta.map"
 
 
 class Unavailable(Exception):
@@ -392,7 +412,8 @@ class Files:
         self.base = os.path.join(cache, "base.machine")
         # And with this build's files, the shell on tty1 started: made by every run.
         self.saved = os.path.join(cache, "booted.machine")
-        # That one with console-setup's keymap loaded on tty1: for the chords.
+        # That one with console-setup's keymap and the packaged one loaded on
+        # tty1: for the chords.
         self.keyed = os.path.join(cache, "keyed.machine")
         self.skipped = os.path.join(cache, "booted.skipped")
 
@@ -481,9 +502,11 @@ def boot(files):
             machine.save(files.saved)
             print("saved in %.1f s" % (time.monotonic() - started), flush=True)
             machine.monitor_command("cont")
-            machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % CONSOLE_SETUP_MAP)
+            for keymap in (CONSOLE_SETUP_MAP, PACKAGED_MAP):
+                machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % keymap)
             machine.save(files.keyed)
-            print("saved with console-setup's keymap in %.1f s" % (time.monotonic() - started), flush=True)
+            print("saved with console-setup's keymap and the packaged one in %.1f s" % (time.monotonic() - started),
+                  flush=True)
         finally:
             machine.stop()
 

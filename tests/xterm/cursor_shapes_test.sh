@@ -3,8 +3,9 @@
 # descriptions do not say they can set the cursor's shape but which can (urxvt,
 # kitty), and in st, whose description does (st draws every underline steady);
 # after the exit item each shows its own cursor again, a block, and after a
-# SIGKILL too, once `reset` and what the manual page adds for it have run. And
-# through tmux in xterm, with tmux's type tmux-256color, to the exit item.
+# SIGKILL too, once `reset` (in kitty `tput reset`) and what the manual page adds
+# for it have run. And through tmux in xterm, with tmux's type tmux-256color, to
+# the exit item.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$HERE/terminals.sh"
 
@@ -32,10 +33,13 @@ shot_block() { shot && block_shown; }
 
 # What puts the cursor right after a SIGKILL, beside reset, as the manual page says.
 declare -A AFTER_KILL=([urxvt]='\033[2 q' [kitty]='' [st]='\033[0 q')
+# The reset each runs: in kitty `tput reset`, which the manual page names beside
+# reset and which does not wait the second reset waits for the terminal to settle.
+declare -A RESET=([urxvt]=reset [kitty]='tput reset' [st]=reset)
 
 # From the start: the data item, and the cursor at the prompt.
 to_prompt() {  # kind
-  wait_idle
+  wait_text 'Выберите'
   keys Return
   CURSOR_COLUMN=$PROMPT_COLUMN CURSOR_ROW=$PROMPT_ROW
   # The terminals draw a focused window's cursor only.
@@ -57,11 +61,11 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
   kind=${variant%%:*} ending=${variant#*:}
   command -v "$kind" >/dev/null || skip "$kind is not installed"
   if [ "$ending" = kill ]; then
-    AFTER_PROGRAM="reset; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
+    AFTER_PROGRAM="${RESET[$kind]}; printf '${AFTER_KILL[$kind]}\033[H\033[2J'" start_terminal "$kind" 80x25
     to_prompt "$kind"
     kill -KILL "$(program_pid)"
     expect_eq "$kind: status after SIGKILL" 137 "$(wait_exit)"
-    expect_own_cursor "$kind, after SIGKILL and reset${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
+    expect_own_cursor "$kind, after SIGKILL and ${RESET[$kind]}${AFTER_KILL[$kind]:+ and printf '${AFTER_KILL[$kind]}'}"
     continue
   fi
   if [ "$kind" = tmux ]; then
@@ -78,11 +82,10 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
     pass "$kind: a blinking underline cursor at the prompt"
   fi
   # Ctrl-D ends the dialog, a key on the backdrop, and the exit item from the data item.
-  wait_idle
   keys ctrl+d
-  wait_idle
+  wait_text 'Нажмите'
   keys x
-  wait_idle
+  wait_text 'Выберите'
   keys Left Return
   expect_eq "$kind: status after the exit item" 0 "$(wait_exit)"
   expect_own_cursor "$kind, after the exit item"

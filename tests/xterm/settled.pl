@@ -1,9 +1,10 @@
 # Waits until the program has drawn all it had to and taken every key typed:
 # asleep in poll with nothing left in its tty (FIONREAD), at three looks in a
-# row 0.05 s apart, since one alone may fall between a key's arrival and its
-# read. A program that is not running (any more) has nothing to settle. One
-# process for all the looks: a look made of several small processes each cost
-# more than the look itself, and most of the time of a test under load.
+# row 0.05 s apart (0.03 s for xterm's print), since one alone may fall between a
+# key's arrival and its read. A program that is not running (any more) has
+# nothing to settle. One process for all the looks: a look made of several
+# small processes each cost more than the look itself, and most of the time of
+# a test under load.
 # Usage: perl settled.pl WORK SECONDS [PATTERN HOW...]
 #   WORK: the folder with the program's pid, pid.stat (its start) and tty files
 # Ends 0 once settled or gone, 1 when SECONDS pass without it.
@@ -119,14 +120,24 @@ sub shows {
 }
 
 # Once settled, each look that finds the program still calm reads the text again.
+# A text read past the program's terminal (kitty's remote control, a program's
+# output) cannot fall inside what the program writes, and the pattern itself
+# tells that what was typed has been taken: it is read at every calm look.
+# xterm's print screen is asked on the terminal, so only once settled.
+my $looks = defined $pattern && $how ne "print" ? 1 : 3;
+# The looks are spaced so that a key still on its way from the X server is seen
+# arriving; with a pattern, the text tells whether it has been taken, and closer
+# looks only settle the screen for xterm's print sooner. A text read at every
+# look is read no more often than before: each read is a process or a request.
+my $spacing = defined $pattern && $looks > 1 ? 0.03 : 0.05;
 my $calm = 0;
 while (1) {
   my $gone = !running();
   $calm = !$gone && idle() ? $calm + 1 : 0;
-  exit 0 if ($gone || $calm >= 3) && shows();
+  exit 0 if ($gone || $calm >= $looks) && shows();
   if (time > $deadline) {
     print STDERR $trouble if defined $trouble;
     exit 1;
   }
-  sleep 0.05;
+  sleep $spacing;
 }

@@ -73,11 +73,12 @@ start_terminal() {  # urxvt|st|pterm|kitty|alacritty|sakura|xfce4-terminal|konso
     st) program=st BORDER=2 options=(-g "$geometry+0+0" -f "$font:size=10:antialias=false" -e) ;;
     # PuTTY over ssh to the test's own sshd; the command is the login's.
     putty) program=putty BORDER=1 ;;
-    # kitty's cursor blinks twice as fast as its default, so that a look for the
-    # blink off and on again waits half as long; it still blinks as asked.
+    # kitty's cursor blinks faster than its default (0.15 s, not 0.5), so that a
+    # look for the blink off and on again waits less; it still blinks as asked,
+    # and each phase outlasts a screenshot and its look (about 0.05 s).
     kitty) program=kitty BORDER=0
            options=(--config NONE -o "font_family=$font" -o font_size=10 -o allow_remote_control=yes
-                    --listen-on "unix:$WORK/kitty.sock" -o remember_window_size=no -o cursor_blink_interval=0.25
+                    --listen-on "unix:$WORK/kitty.sock" -o remember_window_size=no -o cursor_blink_interval=0.15
                     -o "initial_window_width=${geometry%x*}c" -o "initial_window_height=${geometry#*x}c") ;;
     # The heavy ones, for the tests labelled heavy-terminals.
     alacritty) program=alacritty BORDER=0
