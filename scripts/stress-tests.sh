@@ -81,7 +81,7 @@ run() {
   shift 2
   log=$logs/$(echo "$what" | tr -c 'a-z0-9\n' '-').log
   local start=$SECONDS
-  if (cd "$dir" && ctest -j "$test_jobs" "$@") > "$log" 2>&1; then
+  if (cd "$dir" && ctest --output-on-failure -j "$test_jobs" "$@") > "$log" 2>&1; then
     echo "-- $what: passed in $((SECONDS - start)) s"
   else
     echo "-- $what: FAILED in $((SECONDS - start)) s"

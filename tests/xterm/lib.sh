@@ -27,6 +27,14 @@ unset XTERM_SHELL XTERM_LOCALE
 cleanup() {
   stop_xterm
   [ -z "$DISPLAY_PID" ] || kill "$DISPLAY_PID" 2>/dev/null || true
+  # What the stopped terminal ran may still be writing its last file here as it
+  # ends (one run in a few hundred under load): the folder is removed again a
+  # moment later, five times at most.
+  local try
+  for try in 1 2 3 4 5; do
+    rm -rf "$WORK" 2>/dev/null && return 0
+    sleep 0.1
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
