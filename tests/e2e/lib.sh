@@ -87,21 +87,26 @@ capture() { tm capture-pane -p -t e2e "$@"; }
 pane_flag() { tm display-message -p -t e2e "#{$1}"; }
 keys() { tm send-keys -t e2e "$@"; }
 
+# Notes the pane's terminal in PANE_TTY and its number, as /proc/PID/stat numbers
+# a controlling terminal, in PANE_TTY_NR: asked of tmux once a pane.
+know_pane_tty() {
+  [ -z "$PANE_TTY" ] || return 0
+  local dev=()
+  PANE_TTY=$(pane_flag pane_tty) || return 1
+  read -ra dev <<<"$(stat -c '0x%t 0x%T' "$PANE_TTY")" || return 1
+  PANE_TTY_NR=$(((dev[1] & 0xff) | (dev[0] << 8) | ((dev[1] & ~0xff) << 12)))
+}
+
 # Whether the program waits for a key with no end (ppoll, syscall 271, with no
 # timeout) on the pane's own terminal, and that terminal holds nothing either
 # way: no key unread, no output that tmux has not taken. Its screen is then what
 # the pane shows until tmux sends it something.
 program_waits_for_key() {
-  local pid call=() stat dev=()
+  local pid call=() stat
   read -r pid 2>/dev/null < "$WORK/pid" || return 1
   read -ra call 2>/dev/null < "/proc/$pid/syscall" || return 1
   [ "${call[0]:-}" = 271 ] && [ "${call[3]:-}" = 0x0 ] || return 1
-  if [ -z "$PANE_TTY" ]; then
-    PANE_TTY=$(pane_flag pane_tty) || return 1
-    # As /proc/PID/stat numbers a controlling terminal.
-    read -ra dev <<<"$(stat -c '0x%t 0x%T' "$PANE_TTY")" || return 1
-    PANE_TTY_NR=$(((dev[1] & 0xff) | (dev[0] << 8) | ((dev[1] & ~0xff) << 12)))
-  fi
+  know_pane_tty || return 1
   read -r stat 2>/dev/null < "/proc/$pid/stat" || return 1
   read -ra stat <<<"${stat##*) }"
   [ "${stat[4]:-}" = "$PANE_TTY_NR" ] || return 1
@@ -168,10 +173,9 @@ queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 # the keys into the terminal by the time send-keys returns). A still screen
 # alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
-  local pid tty calm=0 idle=0 deadline=$((SECONDS + 30))
+  local pid calm=0 idle=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
-  # The pane's terminal stays the same: asked of tmux once, not at every look.
-  tty=$(pane_flag pane_tty) || fail "no pane to send keys to"
+  know_pane_tty || fail "no pane to send keys to"
   while [ "$SECONDS" -lt "$deadline" ]; do
     if program_waits_for_key; then
       idle=$((idle + 1))
@@ -180,7 +184,7 @@ wait_keys_taken() {
       continue
     fi
     idle=0
-    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(tty_queued "$tty")" = 0 ]; then
+    if [[ $(cat "/proc/$pid/wchan" 2>/dev/null) == *poll* ]] && [ "$(tty_queued "$PANE_TTY")" = 0 ]; then
       calm=$((calm + 1))
       [ "$calm" -lt 3 ] || return 0
     else
@@ -338,6 +342,7 @@ new_server() {
   tm kill-server >/dev/null 2>&1 || true
   SERVERS=$((SERVERS + 1))
   SOCKET="vemo-$$-$SERVERS"
+  PANE_TTY=""
   rm -f "$WORK/status" "$WORK/stty.after" "$WORK/stopped" "$WORK/resume"
 }
 
