@@ -2,9 +2,10 @@
 shell on its serial line for commands and QEMU's monitor for keys and pictures.
 Every wait has a budget and fails at once when it runs out."""
 
+import errno
 import gzip
-import re
 import os
+import re
 import shutil
 import socket
 import struct
@@ -45,63 +46,124 @@ def accelerators():
     return ["-accel", "tcg"]
 
 
+# The guest's memory, in a file: a saved machine keeps it there beside its
+# devices' state (QEMU leaves memory shared with a file out of the state it
+# writes), and a machine that goes on from it maps that file privately, so that
+# its memory comes in as the guest reads it rather than all at once, and the
+# groups running side by side share the pages they do not write.
+MEMORY_MB = 128
+
+
+def memory_file(saved):
+    return saved + ".memory"
+
+
+def copy_memory(source, target):
+    """Copies a memory file, its holes (memory never touched) left holes."""
+    with open(source, "rb") as src, open(target + ".new", "wb") as dst:
+        size = os.fstat(src.fileno()).st_size
+        dst.truncate(size)
+        offset = 0
+        while offset < size:
+            try:
+                start = os.lseek(src.fileno(), offset, os.SEEK_DATA)
+            except OSError as e:
+                if e.errno == errno.ENXIO:
+                    break
+                raise
+            end = os.lseek(src.fileno(), start, os.SEEK_HOLE)
+            dst.seek(start)
+            while start < end:
+                sent = os.sendfile(dst.fileno(), src.fileno(), start, end - start)
+                if sent == 0:
+                    raise Failure("%s ends before its size" % source)
+                start += sent
+            offset = end
+    os.replace(target + ".new", target)
+
+
 class Machine:
-    def __init__(self, kernel, initramfs, disk, log, saved=None):
+    def __init__(self, kernel, initramfs, disk, log, saved=None, to_save=False):
         """Boots the kernel, or, with `saved`, goes on from the machine saved there
-        (the same kernel and initramfs, which the saved memory holds). The disk,
-        read only, is the one file the machine reads after it is saved."""
-        # A socket's path must be short (108 bytes), wherever the build tree is.
+        (the same kernel and initramfs, which the saved memory holds). A machine
+        booted, or one that is to be saved again (`to_save`), works on a memory
+        file of its own; any other maps the saved memory privately and changes
+        nothing of it. The disk, read only, is the one file the machine reads
+        after it is saved."""
         self.folder = tempfile.mkdtemp(prefix="vemolarinta-vt-")
         self.log = log
-        self.serial_path = os.path.join(self.folder, "serial.sock")
-        self.monitor_path = os.path.join(self.folder, "monitor.sock")
+        self.memory = os.path.join(self.folder, "memory")
+        if saved and to_save:
+            copy_memory(memory_file(saved), self.memory)
+        self.own_memory = to_save or not saved
+        memory = self.memory if self.own_memory else memory_file(saved)
+        # The serial line and the monitor on sockets made here: nothing to wait
+        # for before they are there.
+        self.serial, serial_end = socket.socketpair()
+        self.monitor, monitor_end = socket.socketpair()
         command = [
-            "qemu-system-x86_64", *accelerators(), "-m", "384", "-smp", "1",
+            "qemu-system-x86_64", *accelerators(), "-m", "%d" % MEMORY_MB, "-smp", "1",
+            "-object", "memory-backend-file,id=memory,size=%dM,mem-path=%s,share=%s"
+            % (MEMORY_MB, memory.replace(",", ",,"), "on" if self.own_memory else "off"),
+            "-machine", "memory-backend=memory",
             "-vga", "std", "-display", "none", "-no-reboot", "-nic", "none",
             "-kernel", kernel, "-initrd", initramfs,
             "-drive", "file=%s,if=virtio,format=raw,readonly=on" % disk.replace(",", ",,"),
             # nomodeset keeps the console in the VGA's 80x25 text mode; rodata=off
             # spares the check of the kernel's mappings, a fifth of a second under TCG.
             "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1 rodata=off",
-            "-chardev", "socket,id=serial,path=%s,server=on,wait=off" % self.serial_path,
-            "-serial", "chardev:serial",
-            "-monitor", "unix:%s,server=on,wait=off" % self.monitor_path,
+            "-chardev", "socket,id=serial,fd=%d" % serial_end.fileno(), "-serial", "chardev:serial",
+            "-chardev", "socket,id=monitor,fd=%d" % monitor_end.fileno(), "-mon", "chardev=monitor,mode=readline",
         ]
         saved_file = open(saved, "rb") if saved else None
+        pass_fds = [serial_end.fileno(), monitor_end.fileno()]
         if saved_file:
-            command += ["-incoming", "fd:%d" % saved_file.fileno()]
-        pass_fds = (saved_file.fileno(),) if saved_file else ()
+            # Taken once the monitor has said how the state is to be read.
+            command += ["-incoming", "defer"]
+            pass_fds.append(saved_file.fileno())
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=pass_fds)
-        if saved_file:
-            saved_file.close()
-        self.serial = self.monitor = None
+        serial_end.close()
+        monitor_end.close()
+        self.serial_buffer = b""
+        self.monitor_buffer = b""
+        # Each console's checksum as last read.
+        self.seen = {}
         try:
-            self._start(saved)
+            self._start(saved, saved_file)
         except Failure:
             self.stop()
             raise
+        finally:
+            if saved_file:
+                saved_file.close()
 
-    def _start(self, saved):
-        self.serial = self._connect(self.serial_path)
-        self.monitor = self._connect(self.monitor_path)
-        self.serial_buffer = b""
-        self.monitor_buffer = b""
+    def _start(self, saved, saved_file):
         self._read_monitor_prompt(30)
         if saved:
-            # Reading a saved machine takes well under a second; the budget is many times that.
+            self.monitor_command("migrate_set_capability x-ignore-shared on")
+            answer = self.monitor_command("migrate_incoming fd:%d" % saved_file.fileno())
+            if "rror" in answer:
+                raise Failure("the saved machine %s cannot be read: %s" % (saved, answer))
+            # Reading a saved machine takes a tenth of a second; the budget is many times that.
             # It was saved stopped, and so it comes: then it is let go on.
             deadline = time.monotonic() + 60
             while "VM status: paused\r\n" not in self.monitor_command("info status"):
+                if self.qemu.poll() is not None:
+                    raise Failure("qemu ended with status %d reading %s" % (self.qemu.returncode, saved))
                 if time.monotonic() > deadline:
                     raise Failure("the saved machine %s was not read within 60 s" % saved)
-                time.sleep(0.02)
+                time.sleep(0.01)
             self.monitor_command("cont")
 
     def save(self, path):
-        """Stops the machine and saves it in `path`, whole or not at all."""
+        """Stops the machine and saves it in `path` and its memory beside it, whole or not at all."""
+        if not self.own_memory:
+            raise Failure("a machine on saved memory of another is not saved: start it with to_save")
         self.monitor_command("stop")
         # Migration's default limit, 128 MB/s, is made for a network.
         self.monitor_command("migrate_set_parameter max-bandwidth 16G")
+        # The memory is in its file: the state leaves it out.
+        self.monitor_command("migrate_set_capability x-ignore-shared on")
         # QEMU writes the file itself, through a descriptor passed on the monitor's socket.
         with open(path + ".new", "wb") as saved:
             socket.send_fds(self.monitor, [b"getfd saved\n"], [saved.fileno()])
@@ -110,7 +172,7 @@ class Machine:
         answer += self.monitor_command("migrate -d fd:saved")
         if "rror" in answer or "escriptor" in answer:
             raise Failure("the machine cannot be saved: %s" % answer)
-        # About a hundred megabytes: a fifth of a second; the budget is many times that.
+        # Half a megabyte without the memory: a few hundredths of a second; the budget is many times that.
         deadline = time.monotonic() + 60
         while True:
             answer = self.monitor_command("info migrate")
@@ -120,23 +182,10 @@ class Machine:
                 raise Failure("the machine cannot be saved: %s" % answer)
             if time.monotonic() > deadline:
                 raise Failure("the machine was not saved within 60 s: %s" % answer)
-            time.sleep(0.02)
+            time.sleep(0.01)
+        # Stopped, the machine writes nothing to its memory: the copy is the saved one.
+        copy_memory(self.memory, memory_file(path))
         os.replace(path + ".new", path)
-
-    def _connect(self, path, budget=30):
-        deadline = time.monotonic() + budget
-        while True:
-            if self.qemu.poll() is not None:
-                raise Failure("qemu ended with status %d" % self.qemu.returncode)
-            try:
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                s.connect(path)
-                return s
-            except OSError:
-                s.close()
-                if time.monotonic() > deadline:
-                    raise Failure("qemu's socket %s never came" % path)
-                time.sleep(0.05)
 
     def _receive(self, sock, attr, left, closed):
         """Adds to the buffer `attr` what `sock` brings within `left` seconds, if anything."""
@@ -195,40 +244,47 @@ class Machine:
     def key(self, name):
         self.monitor_command("sendkey " + name)
 
-    def _console_text(self, arguments):
+    def _console_text(self, console, arguments=""):
         """The rows of console_text's answer, and its checksum and what follows the rows."""
-        output, _ = self.run("console_text " + arguments)
+        output, _ = self.run("console_text %d%s" % (console, arguments))
         header, *lines = output.split("\n")
         count, columns, checksum = (int(field) for field in header.split())
         if len(lines) < count:
-            raise Failure("console_text %s: %d rows, not %d" % (arguments, len(lines), count))
+            raise Failure("console_text %d%s: %d rows, not %d" % (console, arguments, len(lines), count))
         rows = [decode_row(line) for line in lines[:count]]
         if any(len(row) != columns for row in rows):
-            raise Failure("console_text %s: rows not of %d cells: %r" % (arguments, columns, lines[:count]))
+            raise Failure("console_text %d%s: rows not of %d cells: %r" % (console, arguments, columns, lines[:count]))
+        self.seen[console] = checksum
         return rows, checksum, lines[count:]
 
     def screen(self, console=1):
         """The console's text (the Unicode of each cell, as vcsu has it), as rows."""
-        return self._console_text("%d" % console)[0]
+        return self._console_text(console)[0]
 
     def attributes(self, console=1):
         """The console's cells' attributes (the VGA's: background high, foreground low), as rows."""
-        rows, _, rest = self._console_text("%d -a" % console)
+        rows, _, rest = self._console_text(console, " -a")
         attrs = bytes.fromhex(rest[0])
         return [attrs[r * len(rows[0]):(r + 1) * len(rows[0])] for r in range(len(rows))]
 
-    def wait_screen(self, what, predicate, budget=60, console=1):
+    def wait_screen(self, what, predicate, budget=60, console=1, changed=False):
         """Reads the console until `predicate` holds of its rows. Between reads the
         machine waits for the console to change (at most a second, to look again),
-        so a change is seen at once and an unchanged screen costs no reads."""
+        so a change is seen at once and an unchanged screen costs no reads. With
+        `changed` (just after a key that changes the screen) the first read
+        already waits for a change from the last one read: a screen that was
+        right already costs a second more, never a wrong answer."""
         deadline = time.monotonic() + budget
-        rows, checksum, _ = self._console_text("%d" % console)
+        if changed and console in self.seen:
+            rows, checksum, _ = self._console_text(console, " -w 1000 %d" % self.seen[console])
+        else:
+            rows, checksum, _ = self._console_text(console)
         while True:
             if predicate(rows):
                 return rows
             if time.monotonic() > deadline:
                 raise Failure("%s: not within %d s; the screen:\n%s" % (what, budget, "\n".join(rows)))
-            rows, checksum, _ = self._console_text("%d -w 1000 %d" % (console, checksum))
+            rows, checksum, _ = self._console_text(console, " -w 1000 %d" % checksum)
 
     def wait_for(self, what, command, expected, budget=60):
         """Runs `command` until its output is `expected`."""

@@ -22,6 +22,7 @@ boots the kernel and saves it in CACHE before the build's files exist, so that
 "boot" later only adds them.
 Exit status 77 where the machine cannot be made or run here."""
 
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -32,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The source tree is left as it was: no __pycache__ beside machine.py.
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
-from machine import Failure, Machine, cell_matches, read_psf  # noqa: E402
+from machine import Failure, Machine, cell_matches, memory_file, read_psf  # noqa: E402
 
 CYRILLIC = "/usr/share/consolefonts/CyrSlav-VGA16.psf.gz"
 LATIN_ON_MACHINE = "/usr/share/consolefonts/Lat15-VGA16.psf"
@@ -59,13 +60,17 @@ class Run:
         return self.m.run("font_state /dev/tty1")[0].strip()
 
     def start(self, command="vemolarinta"):
-        self.m.run("rm -f /run/tty1.status; echo '%s' > /run/tty1.in" % command)
+        self.m.run("echo '%s' > /run/tty1.in" % command)
 
-    def wait_menu(self, what):
-        self.m.wait_screen(what, lambda rows: rows[0] == self.menu_top and rows[24] == self.menu_status)
+    def wait_menu(self, what, changed=False):
+        self.m.wait_screen(what, lambda rows: rows[0] == self.menu_top and rows[24] == self.menu_status,
+                           changed=changed)
 
     def wait_status(self, what, status):
-        self.m.wait_for(what, "cat /run/tty1.status 2>/dev/null", str(status))
+        """Waits for the status of what tty1 ran last, which its shell writes when it comes."""
+        said, _ = self.m.run("until read s < /run/tty1.status; do :; done 2>/dev/null; echo $s", budget=60)
+        if said.strip() != str(status):
+            raise Failure("%s: the status is %r, not %d" % (what, said.strip(), status))
 
     def wait_state(self, what, expected):
         self.m.wait_for(what, "font_state /dev/tty1", expected)
@@ -256,25 +261,26 @@ class Run:
         """From the menu on its data item: 17 and 19, the key line, a key."""
         m = self.m
         m.key("ret")
-        m.wait_screen("the first prompt", lambda rows: any("Vvedite pervoe chislo:" in r for r in rows))
+        m.wait_screen("the first prompt", lambda rows: any("Vvedite pervoe chislo:" in r for r in rows), changed=True)
         self.type_keys("17")
         m.key("ret")
-        m.wait_screen("the second prompt", lambda rows: any("Vvedite vtoroe chislo:" in r for r in rows))
+        m.wait_screen("the second prompt", lambda rows: any("Vvedite vtoroe chislo:" in r for r in rows), changed=True)
         self.type_keys("19")
         m.key("ret")
-        rows = m.wait_screen("the key line", lambda rows: any("n=323," in r for r in rows))
+        rows = m.wait_screen("the key line", lambda rows: any("n=323," in r for r in rows), changed=True)
         line = next(r for r in rows if "n=323," in r).strip()
         e = int(line.split("e=")[1])
         m.key("spc")
-        m.wait_screen("the encryption prompt", lambda rows: "Vvodite vash text dla shifrovaniya:" in rows[9])
+        m.wait_screen("the encryption prompt", lambda rows: "Vvodite vash text dla shifrovaniya:" in rows[9],
+                      changed=True)
         return e
 
     def back_to_menu(self):
         m = self.m
         m.key("esc")
-        m.wait_screen("the backdrop after the dialog", lambda rows: "Нажмите" in rows[24])
+        m.wait_screen("the backdrop after the dialog", lambda rows: "Нажмите" in rows[24], changed=True)
         m.key("spc")
-        self.wait_menu("the menu after the dialog")
+        self.wait_menu("the menu after the dialog", changed=True)
 
     # The dialog's window, where the cipher numbers run on from row to row: its
     # rows below the prompt and its columns (counted from 0).
@@ -302,7 +308,7 @@ class Run:
                 expected += more
                 want = expected.rstrip()
                 self.m.wait_screen("%s: %s must give %s, so the numbers %s" % (what, name, codes, want),
-                                   lambda rows: self.numbers(rows) == want)
+                                   lambda rows: self.numbers(rows) == want, changed=True)
             self.back_to_menu()
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
@@ -389,7 +395,8 @@ GROUPS = {
 }
 # The groups that go on from the booted machine with console-setup's keymap
 # loaded and the packaged one over it, as a user of a Debian console loads it:
-# parsing those maps takes loadkeys a second under TCG, done once at boot.
+# parsing those maps takes loadkeys a second under TCG, done once, console-setup's
+# with the kernel booted ahead and the packaged one at boot.
 KEYED = {name for name in GROUPS if name.startswith("chords_")}
 # The keymap ckbcomp makes for a PC keyboard, as setupcon loads it, and the
 # packaged one (prepare.sh).
@@ -401,50 +408,65 @@ class Unavailable(Exception):
     pass
 
 
+class Stale(Exception):
+    pass
+
+
 class Files:
-    """The machine's files in CACHE, and the build's parts they are made of."""
+    """The machine's files in CACHE, and the build's parts they are made of. A
+    saved machine is its devices' state in one file and its memory beside it."""
     def __init__(self, cache, parts):
         self.cache, self.parts = cache, parts
         self.kernel = os.path.join(cache, "vmlinuz")
         self.initramfs = os.path.join(cache, "initramfs.cpio")
         self.disk = os.path.join(cache, "parts.img")
-        # The kernel booted, before this build's files: kept from one run to the next.
+        # The kernel booted, before this build's files, and that one with
+        # console-setup's keymap loaded on tty1: kept from one run to the next.
         self.base = os.path.join(cache, "base.machine")
-        # And with this build's files, the shell on tty1 started: made by every run.
+        self.base_keyed = os.path.join(cache, "base-keyed.machine")
+        # Each with this build's files and the shell on tty1 started, the keyed
+        # one with the packaged keymap loaded over console-setup's, for the
+        # chords: made by every run.
         self.saved = os.path.join(cache, "booted.machine")
-        # That one with console-setup's keymap and the packaged one loaded on
-        # tty1: for the chords.
         self.keyed = os.path.join(cache, "keyed.machine")
         self.skipped = os.path.join(cache, "booted.skipped")
 
     def newer_than(self, path, parts):
         return [part for part in parts if os.path.getmtime(part) > os.path.getmtime(path)]
 
-    def machine(self, log, saved=None, disk=None):
-        return Machine(self.kernel, self.initramfs, disk or self.disk, log, saved=saved)
+    def machine(self, log, saved=None, disk=None, to_save=False):
+        return Machine(self.kernel, self.initramfs, disk or self.disk, log, saved=saved, to_save=to_save)
+
+    def saved_whole(self, path):
+        return os.path.exists(path) and os.path.exists(memory_file(path))
 
 
-def boot_base(files, log, disk=None):
-    """The kernel booted, from base.machine if it is newer than all it was made of."""
+def boot_base(files, log, disk=None, again=False):
+    """Boots the kernel and saves it in base.machine, and with console-setup's
+    keymap loaded in base-keyed.machine, unless both are newer than all they
+    are made of (or `again`)."""
     made_of = [files.kernel, files.initramfs, os.path.join(HERE, "machine.py")]
-    if os.path.exists(files.base) and not files.newer_than(files.base, made_of):
-        try:
-            machine = files.machine(log, saved=files.base)
-            print("the booted kernel taken from %s" % files.base, flush=True)
-            return machine
-        except Failure as e:
-            print("%s cannot be taken (%s): booted again" % (files.base, e), flush=True)
+    if not again and all(files.saved_whole(base) and not files.newer_than(base, made_of)
+                         for base in (files.base, files.base_keyed)):
+        print("the booted kernel taken from %s" % files.base, flush=True)
+        return
     started = time.monotonic()
     try:
         machine = files.machine(log, disk=disk)
     except Failure as e:
         raise Unavailable("qemu cannot run here: %s" % e)
-    # TCG on a busy machine boots in about 7 s; the budget is many times that.
-    machine.wait_ready(180)
-    print("booted in %.1f s" % (time.monotonic() - started), flush=True)
-    machine.save(files.base)
-    machine.monitor_command("cont")
-    return machine
+    try:
+        # TCG on a busy machine boots in about 7 s; the budget is many times that.
+        machine.wait_ready(180)
+        print("booted in %.1f s" % (time.monotonic() - started), flush=True)
+        machine.save(files.base)
+        machine.monitor_command("cont")
+        # Parsing the keymap takes loadkeys most of a second under TCG: done here,
+        # once, since a kernel booted ahead serves many runs.
+        machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % CONSOLE_SETUP_MAP)
+        machine.save(files.base_keyed)
+    finally:
+        machine.stop()
 
 
 def boot_ahead(files):
@@ -460,15 +482,46 @@ def boot_ahead(files):
         f.truncate(64 << 20)
     with open(os.path.join(files.cache, "qemu-ahead.log"), "w") as log:
         try:
-            boot_base(files, log, disk=blank).stop()
+            boot_base(files, log, disk=blank)
         except (Failure, Unavailable) as e:
             print("FAIL:", e)
             sys.exit(1)
 
 
+def add_parts(files, base, saved, keymaps, log):
+    """Goes on from `base`, copies this build's files from the disk, starts the
+    shell on tty1, loads the keymaps and saves the machine in `saved`."""
+    try:
+        machine = files.machine(log, saved=base, to_save=True)
+    except Failure as e:
+        raise Stale("%s cannot be taken (%s)" % (base, e))
+    try:
+        # Read past the page cache, which may hold the disk the machine booted with.
+        size = int(open(os.path.join(files.cache, "parts.size")).read())
+        # cpio stops at the archive's end, before the zeros after it.
+        machine.run("dd if=/dev/vda iflag=direct bs=1M count=%d 2>/dev/null | (cd / && cpio -i -d -m -u 2>&1)"
+                    % ((size >> 20) + 1))
+        copied, _ = machine.run("stat -c %s /usr/bin/vemolarinta")
+        if int(copied) != os.path.getsize(files.parts[0]):
+            raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), os.path.getsize(files.parts[0])))
+        # A command through the shell on tty1 and its status back: the shell is
+        # in its loop when the machine is saved, and its start paid once here.
+        machine.run("mkfifo /run/tty1.in /run/tty1.status; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
+        machine.run("echo true > /run/tty1.in")
+        said, _ = machine.run("read s < /run/tty1.status; echo $s")
+        if said.strip() != "0":
+            raise Failure("the shell on tty1 answered %r" % said)
+        for keymap in keymaps:
+            machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % keymap)
+        machine.save(saved)
+    finally:
+        machine.stop()
+
+
 def boot(files):
     """Makes the machine's files, boots it (or takes the kernel booted before),
-    copies this build's files from the disk, starts the shell on tty1 and saves it."""
+    and saves it twice with this build's files, with the default keymap and
+    with console-setup's and the packaged one: the two side by side."""
     def skip_all(why):
         open(files.skipped, "w").write(why + "\n")
         skip(why)
@@ -484,38 +537,33 @@ def boot(files):
     if prepared.returncode != 0:
         raise Failure("the test machine could not be made")
     started = time.monotonic()
-    with open(os.path.join(files.cache, "qemu-boot.log"), "w") as log:
-        try:
-            machine = boot_base(files, log)
-        except Unavailable as e:
-            skip_all(str(e))
-        try:
-            # Read past the page cache, which may hold the disk the machine booted with.
-            size = int(open(os.path.join(files.cache, "parts.size")).read())
-            # cpio stops at the archive's end, before the zeros after it.
-            machine.run("dd if=/dev/vda of=/tmp/parts.cpio iflag=direct bs=1M count=%d 2>/dev/null && "
-                        "(cd / && cpio -i -d -m -u < /tmp/parts.cpio 2>&1) && rm /tmp/parts.cpio" % ((size >> 20) + 1))
-            copied, _ = machine.run("stat -c %s /usr/bin/vemolarinta")
-            if int(copied) != os.path.getsize(files.parts[0]):
-                raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), os.path.getsize(files.parts[0])))
-            machine.run("mkfifo /run/tty1.in; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
-            machine.save(files.saved)
-            print("saved in %.1f s" % (time.monotonic() - started), flush=True)
-            machine.monitor_command("cont")
-            for keymap in (CONSOLE_SETUP_MAP, PACKAGED_MAP):
-                machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % keymap)
-            machine.save(files.keyed)
-            print("saved with console-setup's keymap and the packaged one in %.1f s" % (time.monotonic() - started),
-                  flush=True)
-        finally:
-            machine.stop()
+    with open(os.path.join(files.cache, "qemu-boot.log"), "w") as log, \
+            open(os.path.join(files.cache, "qemu-boot-keyed.log"), "w") as keyed_log:
+        for again in (False, True):
+            try:
+                boot_base(files, log, again=again)
+            except Unavailable as e:
+                skip_all(str(e))
+            with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                made = [pool.submit(add_parts, files, files.base, files.saved, [], log),
+                        pool.submit(add_parts, files, files.base_keyed, files.keyed, [PACKAGED_MAP], keyed_log)]
+                try:
+                    for future in made:
+                        future.result()
+                    break
+                except Stale as e:
+                    if again:
+                        raise Failure(str(e))
+                    print("%s: booted again" % e, flush=True)
+    print("saved with the default keymap and with console-setup's and the packaged one in %.1f s"
+          % (time.monotonic() - started), flush=True)
 
 
 def check_group(name, files, source):
     if os.path.exists(files.skipped):
         skip(open(files.skipped).read().strip())
     saved = files.keyed if name in KEYED else files.saved
-    if not os.path.exists(saved):
+    if not files.saved_whole(saved):
         raise Failure("no saved machine %s: the test vt_console.boot makes it" % saved)
     newer = files.newer_than(saved, [files.kernel, files.initramfs, files.disk, *files.parts])
     if newer:
@@ -543,7 +591,7 @@ def main():
     files = Files(cache, parts)
     try:
         if name == "boot":
-            for stale in (files.saved, files.keyed, files.skipped):
+            for stale in (files.saved, memory_file(files.saved), files.keyed, memory_file(files.keyed), files.skipped):
                 if os.path.exists(stale):
                     os.unlink(stale)
             boot(files)
