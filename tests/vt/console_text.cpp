@@ -6,6 +6,10 @@
 //                                  attributes (vcsa's), two hex digits each
 //   console_text N -w MS CHECKSUM  the console once its checksum is no longer
 //                                  CHECKSUM, or after MS milliseconds
+//   console_text serve             answers such requests, one a line without the
+//                                  name, each followed by a line "@@ STATUS"
+//                                  (and one such line at the start): a look
+//                                  costs no process of its own
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -71,42 +75,51 @@ void print_text(const std::vector<unsigned char>& text, unsigned lines, unsigned
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+struct Descriptor {
+  explicit Descriptor(int d) : fd(d) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
 long long now_ms() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return std::fputs("usage: console_text N [-a | -w MS CHECKSUM]\n", stderr), 2;
-  const std::string n = argv[1];
-  const bool with_attributes = argc == 3 && std::strcmp(argv[2], "-a") == 0;
-  const bool waiting = argc == 5 && std::strcmp(argv[2], "-w") == 0;
+// One look at a console: `args` as on the command line, after the name.
+int answer(const std::vector<std::string>& args) {
+  if (args.empty()) return std::fputs("usage: console_text N [-a | -w MS CHECKSUM] | serve\n", stderr), 2;
+  const std::string& n = args[0];
+  const bool with_attributes = args.size() == 2 && args[1] == "-a";
+  const bool waiting = args.size() == 4 && args[1] == "-w";
   const std::string vcsu = "/dev/vcsu" + n, vcsa = "/dev/vcsa" + n;
-  const int text_fd = ::open(vcsu.c_str(), O_RDONLY);
-  if (text_fd < 0) return std::perror(vcsu.c_str()), 1;
-  const int cells_fd = ::open(vcsa.c_str(), O_RDONLY);
-  if (cells_fd < 0) return std::perror(vcsa.c_str()), 1;
+  const Descriptor text_fd(::open(vcsu.c_str(), O_RDONLY));
+  if (text_fd.fd < 0) return std::perror(vcsu.c_str()), 1;
+  const Descriptor cells_fd(::open(vcsa.c_str(), O_RDONLY));
+  if (cells_fd.fd < 0) return std::perror(vcsa.c_str()), 1;
   std::vector<unsigned char> text, cells;
   if (waiting) {
     // The first poll asks the kernel to note every update from here on, so an
     // update between the read below and the wait still ends the wait.
-    pollfd p{text_fd, POLLPRI, 0};
+    pollfd p{text_fd.fd, POLLPRI, 0};
     ::poll(&p, 1, 0);
-    const std::uint64_t seen = std::strtoull(argv[4], nullptr, 10);
-    const long long deadline = now_ms() + std::atoll(argv[3]);
+    const std::uint64_t seen = std::strtoull(args[3].c_str(), nullptr, 10);
+    const long long deadline = now_ms() + std::atoll(args[2].c_str());
     for (;;) {
-      if (!read_all(text_fd, text)) return std::perror(vcsu.c_str()), 1;
+      if (!read_all(text_fd.fd, text)) return std::perror(vcsu.c_str()), 1;
       const long long left = deadline - now_ms();
       if (checksum(text) != seen || left <= 0) break;
       ::poll(&p, 1, static_cast<int>(left));
     }
-  } else if (!read_all(text_fd, text)) {
+  } else if (!read_all(text_fd.fd, text)) {
     return std::perror(vcsu.c_str()), 1;
   }
-  if (!read_all(cells_fd, cells) || cells.size() < 4) return std::perror(vcsa.c_str()), 1;
+  if (!read_all(cells_fd.fd, cells) || cells.size() < 4) return std::perror(vcsa.c_str()), 1;
   const unsigned lines = cells[0], columns = cells[1];
   if (text.size() != std::size_t{lines} * columns * 4) return std::fputs("vcsu and vcsa disagree\n", stderr), 1;
   print_text(text, lines, columns);
@@ -120,4 +133,24 @@ int main(int argc, char** argv) {
     std::printf("%s\n", hex.c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "serve") == 0) {
+    // Said once the line is open: what the host sends before that is lost.
+    std::printf("@@ 0\n");
+    std::fflush(stdout);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+      std::vector<std::string> args;
+      for (char* word = std::strtok(line, " \r\n"); word; word = std::strtok(nullptr, " \r\n")) args.emplace_back(word);
+      const int status = answer(args);
+      std::printf("@@ %d\n", status);
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  return answer(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -97,9 +97,10 @@ class Machine:
             copy_memory(memory_file(saved), self.memory)
         self.own_memory = to_save or not saved
         memory = self.memory if self.own_memory else memory_file(saved)
-        # The serial line and the monitor on sockets made here: nothing to wait
-        # for before they are there.
+        # The serial lines (the shell's, and the console reader's) and the monitor
+        # on sockets made here: nothing to wait for before they are there.
         self.serial, serial_end = socket.socketpair()
+        self.screens, screens_end = socket.socketpair()
         self.monitor, monitor_end = socket.socketpair()
         command = [
             "qemu-system-x86_64", *accelerators(), "-m", "%d" % MEMORY_MB, "-smp", "1",
@@ -113,18 +114,20 @@ class Machine:
             # spares the check of the kernel's mappings, a fifth of a second under TCG.
             "-append", "console=ttyS0 nomodeset quiet loglevel=1 panic=-1 rodata=off",
             "-chardev", "socket,id=serial,fd=%d" % serial_end.fileno(), "-serial", "chardev:serial",
+            "-chardev", "socket,id=screens,fd=%d" % screens_end.fileno(), "-serial", "chardev:screens",
             "-chardev", "socket,id=monitor,fd=%d" % monitor_end.fileno(), "-mon", "chardev=monitor,mode=readline",
         ]
         saved_file = open(saved, "rb") if saved else None
-        pass_fds = [serial_end.fileno(), monitor_end.fileno()]
+        pass_fds = [serial_end.fileno(), screens_end.fileno(), monitor_end.fileno()]
         if saved_file:
             # Taken once the monitor has said how the state is to be read.
             command += ["-incoming", "defer"]
             pass_fds.append(saved_file.fileno())
         self.qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=pass_fds)
-        serial_end.close()
-        monitor_end.close()
+        for end in (serial_end, screens_end, monitor_end):
+            end.close()
         self.serial_buffer = b""
+        self.screens_buffer = b""
         self.monitor_buffer = b""
         # Each console's checksum as last read.
         self.seen = {}
@@ -224,29 +227,40 @@ class Machine:
 
     def run(self, command, budget=30, check=True):
         """Runs a shell command on the machine: its output, and its status."""
-        self.serial.sendall(command.encode() + b"\n")
+        return self._ask(self.serial, "serial_buffer", command, budget, check)
+
+    def _ask(self, sock, attr, request, budget, check):
+        """Sends a line on a serial line whose answers end in "@@ STATUS": the output, and the status."""
+        sock.sendall(request.encode() + b"\n")
         deadline = time.monotonic() + budget
         while True:
-            found = re.search(rb"(?:^|\n)@@ (\d+)\n", self.serial_buffer)
+            found = re.search(rb"(?:^|\n)@@ (\d+)\n", getattr(self, attr))
             if found:
                 break
             left = deadline - time.monotonic()
             if left <= 0:
-                raise Failure("%r: no answer within %d s; got %r" % (command, budget, self.serial_buffer[-400:]))
-            self._receive(self.serial, "serial_buffer", left, "qemu closed its serial line")
-        output = self.serial_buffer[:found.start()].decode(errors="replace").replace("\r", "")
+                raise Failure("%r: no answer within %d s; got %r" % (request, budget, getattr(self, attr)[-400:]))
+            self._receive(sock, attr, left, "qemu closed its serial line")
+        data = getattr(self, attr)
+        output = data[:found.start()].decode(errors="replace").replace("\r", "")
         status = int(found.group(1))
-        self.serial_buffer = self.serial_buffer[found.end():]
+        setattr(self, attr, data[found.end():])
         if check and status != 0:
-            raise Failure("%r: status %d: %s" % (command, status, output))
+            raise Failure("%r: status %d: %s" % (request, status, output))
         return output, status
+
+    def serve_screens(self):
+        """Starts the console reader on the second serial line, where every look
+        at a console goes from here on: a look costs the machine no process."""
+        self.run("stty -F /dev/ttyS1 raw -echo && (console_text serve < /dev/ttyS1 > /dev/ttyS1 2>&1 &)")
+        self._read_until(self.screens, "screens_buffer", b"@@ 0\n", 30)
 
     def key(self, name):
         self.monitor_command("sendkey " + name)
 
     def _console_text(self, console, arguments=""):
         """The rows of console_text's answer, and its checksum and what follows the rows."""
-        output, _ = self.run("console_text %d%s" % (console, arguments))
+        output, _ = self._ask(self.screens, "screens_buffer", "%d%s" % (console, arguments), 30, True)
         header, *lines = output.split("\n")
         count, columns, checksum = (int(field) for field in header.split())
         if len(lines) < count:
@@ -315,7 +329,7 @@ class Machine:
         return width, height, pixels
 
     def stop(self):
-        for s in (self.serial, self.monitor):
+        for s in (self.serial, self.screens, self.monitor):
             if s:
                 s.close()
         if self.qemu.poll() is None:

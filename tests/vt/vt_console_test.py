@@ -513,6 +513,8 @@ def add_parts(files, base, saved, keymaps, log):
             raise Failure("the shell on tty1 answered %r" % said)
         for keymap in keymaps:
             machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % keymap)
+        machine.serve_screens()
+        machine.screen()
         machine.save(saved)
     finally:
         machine.stop()
