@@ -4,11 +4,11 @@
 # it (that would run its boot hooks); an initramfs with busybox, kbd's tools,
 # console-setup's fonts and keymap; and a disk, parts.img, with what this build
 # makes: the program $2 with the libraries it links, the packaged keymap $3, the
-# console probe $4 and the console reader $5, as a cpio archive whose length is
-# in parts.size. The machine boots from the initramfs alone, so a boot saved
-# once serves every build until the kernel or the initramfs changes. The
-# kernel's package is kept, and each file is made again only when one of its
-# parts is newer.
+# console probe $4 and the console reader $5, as a cpio archive whose length and
+# the program's size are in parts.size. The machine boots from the initramfs
+# alone, so a boot saved once serves every build until the kernel or the
+# initramfs changes. The kernel's package is kept, and each file is made again
+# only when one of its parts is newer.
 # Given the folder alone, it makes only what a boot needs: the kernel and the initramfs.
 # Exit status 77: something the machine needs cannot be had here.
 set -euo pipefail
@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 skip() { echo "SKIP: $*" >&2; exit 77; }
 
-for tool in busybox cpio setfont loadkeys ckbcomp dpkg-deb; do
+for tool in busybox cpio setfont loadkeys ckbcomp dpkg-deb objcopy; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x /bin/busybox ] && /bin/busybox --list | grep -qx setsid || skip "busybox-static is not installed"
@@ -74,9 +74,11 @@ make_parts() {
     root=$out/parts
     rm -rf "$root"
     mkdir -p "$root"/{usr/bin,usr/share/keymaps}
-    cp "$program" "$root/usr/bin/vemolarinta"
-    cp "$probe" "$root/usr/bin/font_state"
-    cp "$reader" "$root/usr/bin/console_text"
+    # Without their debugging sections, which the machine never reads: they are
+    # most of the archive, and every byte of it is copied under TCG.
+    objcopy --strip-debug "$program" "$root/usr/bin/vemolarinta"
+    objcopy --strip-debug "$probe" "$root/usr/bin/font_state"
+    objcopy --strip-debug "$reader" "$root/usr/bin/console_text"
     # The probe and the reader are static.
     copy_libraries "$root" "$program"
     # zlib, which the program opens only to read a font, so ldd does not name it.
@@ -92,7 +94,7 @@ make_parts() {
     # The disk's size is the one the saved machine knew: always 64 MB.
     ((size <= 64 << 20)) || { echo "FAIL: the disk's archive is $size bytes, more than 64 MB" >&2; exit 1; }
     truncate -s 64M "$parts.new"
-    echo "$size" > "$out/parts.size"
+    echo "$size $(stat -c %s "$root/usr/bin/vemolarinta")" > "$out/parts.size"
     mv "$parts.new" "$parts"
     rm -rf "$root"
   fi

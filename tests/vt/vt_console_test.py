@@ -497,13 +497,13 @@ def add_parts(files, base, saved, keymaps, log):
         raise Stale("%s cannot be taken (%s)" % (base, e))
     try:
         # Read past the page cache, which may hold the disk the machine booted with.
-        size = int(open(os.path.join(files.cache, "parts.size")).read())
+        size, program_size = (int(field) for field in open(os.path.join(files.cache, "parts.size")).read().split())
         # cpio stops at the archive's end, before the zeros after it.
         machine.run("dd if=/dev/vda iflag=direct bs=1M count=%d 2>/dev/null | (cd / && cpio -i -d -m -u 2>&1)"
                     % ((size >> 20) + 1))
         copied, _ = machine.run("stat -c %s /usr/bin/vemolarinta")
-        if int(copied) != os.path.getsize(files.parts[0]):
-            raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), os.path.getsize(files.parts[0])))
+        if int(copied) != program_size:
+            raise Failure("the program on the machine is %s bytes, not %d" % (copied.strip(), program_size))
         # A command through the shell on tty1 and its status back: the shell is
         # in its loop when the machine is saved, and its start paid once here.
         machine.run("mkfifo /run/tty1.in /run/tty1.status; setsid -c tty1.sh < /dev/tty1 > /dev/tty1 2>&1 &")
