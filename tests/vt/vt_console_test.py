@@ -10,10 +10,11 @@ puts them back; without a fitting font the program runs and names the package at
 its end; a second instance on the console says so; with console-setup's keymap
 and the packaged one loaded, the PC's chords give the PC's codes.
 
-The machine is booted once ("boot") and saved in CACHE, and saved again with
-console-setup's keymap and the packaged one loaded; each other group of checks
-goes on from one of those saved machines in a QEMU of its own, so the groups
-run side by side and none sees what another did.
+The machine is booted once ("boot") and saved in CACHE, and saved again for the
+chords with console-setup's keymap and the packaged one loaded (and once more
+with the one edited for Alt over those), the program started at its menu; each
+other group of checks goes on from one of those saved machines in a QEMU of
+its own, so the groups run side by side and none sees what another did.
 
 Usage: vt_console_test.py GROUP CACHE PROGRAM KEYMAP PROBE READER SOURCE
 GROUP: boot, or one of the groups below.
@@ -23,6 +24,7 @@ boots the kernel and saves it in CACHE before the build's files exist, so that
 Exit status 77 where the machine cannot be made or run here."""
 
 import concurrent.futures
+import contextlib
 import os
 import shutil
 import subprocess
@@ -312,19 +314,17 @@ class Run:
             self.back_to_menu()
         self.ok("%s: %s give the PC's codes" % (what, ", ".join(name for name, _ in chords)))
 
-    def chords_under(self, what, keymaps, chords, switch=False):
-        """Loads the keymaps over the packaged one, which the machine of the chords
-        has loaded over console-setup's, types the chords to the program and ends
-        it by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
+    def chords_under(self, what, chords, switch=False):
+        """Types the chords to the program, which the machine of the chords was
+        saved running, started at its menu under the keymaps, and ends it by
+        Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
         m = self.m
-        for keymap in keymaps:
-            m.run("loadkeys -C /dev/tty1 /usr/share/keymaps/%s >/dev/null" % keymap)
         if switch:
             # The keyboard switches only to a console that is there, as a getty
             # makes tty2 on a real machine; opening it is enough.
             m.run(": < /dev/tty2")
-        user = self.state()
-        self.start()
+        # As font_state had it before the program started.
+        user = m.run('IFS= read -r s < %s; echo "$s"' % USER_STATE)[0].strip()
         self.wait_menu("the first screen under %s" % what)
         self.type_chords(what, chords)
         if switch:
@@ -345,37 +345,36 @@ class Run:
 
     def chords_keys(self):
         """Tab, Enter and the arrows with their modifiers."""
-        self.chords_under("the packaged keymap", [], self.KEY_CHORDS)
+        self.chords_under("the packaged keymap", self.KEY_CHORDS)
 
     # The function keys' tables in two halves, a group each, which run side by
     # side: a dozen chords and their waits made a group the longest of its stage.
     def chords_shift_low(self):
         """Shift with F1 to F6."""
-        self.chords_under("the packaged keymap", [], self.SHIFT_CHORDS[:6])
+        self.chords_under("the packaged keymap", self.SHIFT_CHORDS[:6])
 
     def chords_shift_high(self):
         """Shift with F7 to F12."""
-        self.chords_under("the packaged keymap", [], self.SHIFT_CHORDS[6:])
+        self.chords_under("the packaged keymap", self.SHIFT_CHORDS[6:])
 
     def chords_ctrl_low(self):
         """Ctrl with F1 to F6, and the console-switching keys."""
-        self.chords_under("the packaged keymap", [], self.CTRL_CHORDS[:6], switch=True)
+        self.chords_under("the packaged keymap", self.CTRL_CHORDS[:6], switch=True)
 
     def chords_ctrl_high(self):
         """Ctrl with F7 to F12."""
-        self.chords_under("the packaged keymap", [], self.CTRL_CHORDS[6:])
+        self.chords_under("the packaged keymap", self.CTRL_CHORDS[6:])
 
     # Alt with the function keys, under the keymap as a user edits it for them.
-    ALT_KEYMAPS = ["vemolarinta-alt.map"]
     ALT_WHAT = "the keymap edited for Alt with the function keys"
 
     def chords_alt_low(self):
         """Alt with F1 to F6."""
-        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[:6])
+        self.chords_under(self.ALT_WHAT, self.ALT_CHORDS[:6])
 
     def chords_alt_high(self):
         """Alt with F7 to F12."""
-        self.chords_under(self.ALT_WHAT, self.ALT_KEYMAPS, self.ALT_CHORDS[6:])
+        self.chords_under(self.ALT_WHAT, self.ALT_CHORDS[6:])
 
 
 # Each group of checks, on a machine of its own that goes on from the booted one.
@@ -393,15 +392,21 @@ GROUPS = {
     "chords_alt_low": Run.chords_alt_low,
     "chords_alt_high": Run.chords_alt_high,
 }
-# The groups that go on from the booted machine with console-setup's keymap
-# loaded and the packaged one over it, as a user of a Debian console loads it:
-# parsing those maps takes loadkeys a second under TCG, done once, console-setup's
-# with the kernel booted ahead and the packaged one at boot.
-KEYED = {name for name in GROUPS if name.startswith("chords_")}
-# The keymap ckbcomp makes for a PC keyboard, as setupcon loads it, and the
-# packaged one (prepare.sh).
+# The groups of the chords go on from a machine with console-setup's keymap
+# loaded and the packaged one over it, as a user of a Debian console loads it,
+# those of Alt with the function keys with the keymap edited for them over
+# those, and the program started at its menu: parsing the maps takes loadkeys a
+# second under TCG, and starting the program a quarter, done once, console-setup's
+# with the kernel booted ahead and the rest at boot.
+ALT = {"chords_alt_low", "chords_alt_high"}
+KEYED = {name for name in GROUPS if name.startswith("chords_")} - ALT
+# The keymap ckbcomp makes for a PC keyboard, as setupcon loads it, the packaged
+# one and the one edited for Alt with the function keys (prepare.sh).
 CONSOLE_SETUP_MAP = "/usr/share/keymaps/console-setup.map"
 PACKAGED_MAP = "/usr/share/keymaps/vemolarinta.map"
+ALT_MAP = "/usr/share/keymaps/vemolarinta-alt.map"
+# What font_state said of tty1 before the program started, on the machines of the chords.
+USER_STATE = "/run/user.state"
 
 
 class Unavailable(Exception):
@@ -424,11 +429,12 @@ class Files:
         # console-setup's keymap loaded on tty1: kept from one run to the next.
         self.base = os.path.join(cache, "base.machine")
         self.base_keyed = os.path.join(cache, "base-keyed.machine")
-        # Each with this build's files and the shell on tty1 started, the keyed
-        # one with the packaged keymap loaded over console-setup's, for the
-        # chords: made by every run.
+        # Each with this build's files and the shell on tty1 started, and for the
+        # chords with the keymaps loaded and the program at its menu: made by
+        # every run.
         self.saved = os.path.join(cache, "booted.machine")
         self.keyed = os.path.join(cache, "keyed.machine")
+        self.alt = os.path.join(cache, "alt.machine")
         self.skipped = os.path.join(cache, "booted.skipped")
 
     def newer_than(self, path, parts):
@@ -488,9 +494,10 @@ def boot_ahead(files):
             sys.exit(1)
 
 
-def add_parts(files, base, saved, keymaps, log):
+def add_parts(files, base, saved, keymaps, log, source=None):
     """Goes on from `base`, copies this build's files from the disk, starts the
-    shell on tty1, loads the keymaps and saves the machine in `saved`."""
+    shell on tty1, loads the keymaps, with `source` starts the program, and saves
+    the machine in `saved`."""
     try:
         machine = files.machine(log, saved=base, to_save=True)
     except Failure as e:
@@ -515,15 +522,21 @@ def add_parts(files, base, saved, keymaps, log):
             machine.run("loadkeys -C /dev/tty1 %s >/dev/null" % keymap)
         machine.serve_screens()
         machine.screen()
+        if source:
+            machine.run("font_state /dev/tty1 > %s" % USER_STATE)
+            run = Run(machine, source)
+            run.start()
+            run.wait_menu("the first screen of the program started for the chords")
         machine.save(saved)
     finally:
         machine.stop()
 
 
-def boot(files):
+def boot(files, source):
     """Makes the machine's files, boots it (or takes the kernel booted before),
-    and saves it twice with this build's files, with the default keymap and
-    with console-setup's and the packaged one: the two side by side."""
+    and saves it with this build's files: with the default keymap, and for the
+    chords with console-setup's and the packaged one and with the one for Alt
+    over those, the program started: the three side by side."""
     def skip_all(why):
         open(files.skipped, "w").write(why + "\n")
         skip(why)
@@ -539,16 +552,19 @@ def boot(files):
     if prepared.returncode != 0:
         raise Failure("the test machine could not be made")
     started = time.monotonic()
-    with open(os.path.join(files.cache, "qemu-boot.log"), "w") as log, \
-            open(os.path.join(files.cache, "qemu-boot-keyed.log"), "w") as keyed_log:
+    with contextlib.ExitStack() as stack:
+        logs = [stack.enter_context(open(os.path.join(files.cache, "qemu-boot%s.log" % name), "w"))
+                for name in ("", "-keyed", "-alt")]
         for again in (False, True):
             try:
-                boot_base(files, log, again=again)
+                boot_base(files, logs[0], again=again)
             except Unavailable as e:
                 skip_all(str(e))
-            with concurrent.futures.ThreadPoolExecutor(2) as pool:
-                made = [pool.submit(add_parts, files, files.base, files.saved, [], log),
-                        pool.submit(add_parts, files, files.base_keyed, files.keyed, [PACKAGED_MAP], keyed_log)]
+            with concurrent.futures.ThreadPoolExecutor(3) as pool:
+                made = [pool.submit(add_parts, files, files.base, files.saved, [], logs[0]),
+                        pool.submit(add_parts, files, files.base_keyed, files.keyed, [PACKAGED_MAP], logs[1], source),
+                        pool.submit(add_parts, files, files.base_keyed, files.alt, [PACKAGED_MAP, ALT_MAP], logs[2],
+                                    source)]
                 try:
                     for future in made:
                         future.result()
@@ -557,14 +573,13 @@ def boot(files):
                     if again:
                         raise Failure(str(e))
                     print("%s: booted again" % e, flush=True)
-    print("saved with the default keymap and with console-setup's and the packaged one in %.1f s"
-          % (time.monotonic() - started), flush=True)
+    print("saved with the default keymap and for the chords in %.1f s" % (time.monotonic() - started), flush=True)
 
 
 def check_group(name, files, source):
     if os.path.exists(files.skipped):
         skip(open(files.skipped).read().strip())
-    saved = files.keyed if name in KEYED else files.saved
+    saved = files.alt if name in ALT else files.keyed if name in KEYED else files.saved
     if not files.saved_whole(saved):
         raise Failure("no saved machine %s: the test vt_console.boot makes it" % saved)
     newer = files.newer_than(saved, [files.kernel, files.initramfs, files.disk, *files.parts])
@@ -593,10 +608,13 @@ def main():
     files = Files(cache, parts)
     try:
         if name == "boot":
-            for stale in (files.saved, memory_file(files.saved), files.keyed, memory_file(files.keyed), files.skipped):
-                if os.path.exists(stale):
-                    os.unlink(stale)
-            boot(files)
+            for stale in (files.saved, files.keyed, files.alt):
+                for path in (stale, memory_file(stale)):
+                    if os.path.exists(path):
+                        os.unlink(path)
+            if os.path.exists(files.skipped):
+                os.unlink(files.skipped)
+            boot(files, source)
         else:
             check_group(name, files, source)
     except Failure as e:
