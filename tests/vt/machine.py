@@ -1,6 +1,7 @@
 """The test machine: the distribution's kernel in QEMU, in VGA text mode, with a
-shell on its serial line for commands and QEMU's monitor for keys and pictures.
-Every wait has a budget and fails at once when it runs out."""
+shell on its serial line for commands, a console reader on a second one for
+looks at the screen, and QEMU's monitor for keys and pictures. Every wait has a
+budget and fails at once when it runs out."""
 
 import errno
 import gzip
