@@ -6,10 +6,13 @@
 //                                  attributes (vcsa's), two hex digits each
 //   console_text N -w MS CHECKSUM  the console once its checksum is no longer
 //                                  CHECKSUM, or after MS milliseconds
+//   console_text state TTY         font_state's line for the console TTY
 //   console_text serve             answers such requests, one a line without the
 //                                  name, each followed by a line "@@ STATUS"
 //                                  (and one such line at the start): a look
 //                                  costs no process of its own
+#include "font_state.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -93,7 +96,8 @@ long long now_ms() {
 
 // One look at a console: `args` as on the command line, after the name.
 int answer(const std::vector<std::string>& args) {
-  if (args.empty()) return std::fputs("usage: console_text N [-a | -w MS CHECKSUM] | serve\n", stderr), 2;
+  if (args.empty()) return std::fputs("usage: console_text N [-a | -w MS CHECKSUM] | state TTY | serve\n", stderr), 2;
+  if (args.size() == 2 && args[0] == "state") return print_font_state(args[1].c_str());
   const std::string& n = args[0];
   const bool with_attributes = args.size() == 2 && args[1] == "-a";
   const bool waiting = args.size() == 4 && args[1] == "-w";

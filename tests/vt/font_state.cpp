@@ -1,46 +1,6 @@
 // On the test machine: prints what a virtual console holds of the user's
 // settings, as one line to compare before and after the program: the font's size
 // and a hash of its glyphs, the console's Unicode map, and its switching mode.
-#include <fcntl.h>
-#include <linux/kd.h>
-#include <linux/vt.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "font_state.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <vector>
-
-namespace {
-
-std::uint64_t fnv(const unsigned char* p, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : "/dev/tty1";
-  const int fd = ::open(path, O_RDWR | O_NOCTTY);
-  if (fd < 0) return std::perror(path), 1;
-  static unsigned char glyphs[512 * 32 * 4];
-  console_font_op font{KD_FONT_OP_GET, 0, 32, 32, 512, glyphs};
-  if (::ioctl(fd, KDFONTOP, &font) != 0) return std::perror("KDFONTOP"), 1;
-  static unipair entries[0xFFFF];
-  unimapdesc map{0xFFFF, entries};
-  if (::ioctl(fd, GIO_UNIMAP, &map) != 0) return std::perror("GIO_UNIMAP"), 1;
-  std::vector<std::uint32_t> sorted;
-  for (unsigned i = 0; i < map.entry_ct; ++i) sorted.push_back(entries[i].unicode << 16 | entries[i].fontpos);
-  std::sort(sorted.begin(), sorted.end());
-  vt_mode mode{};
-  if (::ioctl(fd, VT_GETMODE, &mode) != 0) return std::perror("VT_GETMODE"), 1;
-  const std::size_t size = (font.width + 7) / 8 * 32 * font.charcount;
-  std::printf("font %ux%u*%u %016llx map %u %016llx switching %s\n", font.width, font.height, font.charcount,
-              static_cast<unsigned long long>(fnv(glyphs, size)), map.entry_ct,
-              static_cast<unsigned long long>(
-                  fnv(reinterpret_cast<const unsigned char*>(sorted.data()), sorted.size() * 4)),
-              mode.mode == VT_AUTO ? "auto" : "process");
-  return 0;
-}
+int main(int argc, char** argv) { return print_font_state(argc > 1 ? argv[1] : "/dev/tty1"); }

@@ -256,6 +256,10 @@ class Machine:
         self.run("stty -F /dev/ttyS1 raw -echo && (console_text serve < /dev/ttyS1 > /dev/ttyS1 2>&1 &)")
         self._read_until(self.screens, "screens_buffer", b"@@ 0\n", 30)
 
+    def font_state(self, tty):
+        """font_state's line for the console `tty`, from the console reader."""
+        return self._ask(self.screens, "screens_buffer", "state " + tty, 30, True)[0].strip()
+
     def key(self, name):
         self.monitor_command("sendkey " + name)
 

@@ -59,7 +59,7 @@ class Run:
         print("ok:", what, flush=True)
 
     def state(self):
-        return self.m.run("font_state /dev/tty1")[0].strip()
+        return self.m.font_state("/dev/tty1")
 
     def start(self, command="vemolarinta"):
         self.m.run("echo '%s' > /run/tty1.in" % command)
@@ -75,7 +75,15 @@ class Run:
             raise Failure("%s: the status is %r, not %d" % (what, said.strip(), status))
 
     def wait_state(self, what, expected):
-        self.m.wait_for(what, "font_state /dev/tty1", expected)
+        # Nothing tells of a font loaded: looked at every 50 ms, without a process.
+        deadline = time.monotonic() + 60
+        while True:
+            now = self.m.font_state("/dev/tty1")
+            if now == expected:
+                return
+            if time.monotonic() > deadline:
+                raise Failure("%s: not within 60 s: the console holds %s, not %s" % (what, now, expected))
+            time.sleep(0.05)
 
     def check_glyphs(self, what):
         """The menu bar and the status line, each cell with its character's glyph."""
@@ -316,13 +324,10 @@ class Run:
 
     def chords_under(self, what, chords, switch=False):
         """Types the chords to the program, which the machine of the chords was
-        saved running, started at its menu under the keymaps, and ends it by
-        Exit; with `switch`, Alt-F2 and Alt-F1 must still switch consoles."""
+        saved running, started at its menu under the keymaps (and tty2 made),
+        and ends it by Exit; with `switch`, Alt-F2 and Alt-F1 must still switch
+        consoles."""
         m = self.m
-        if switch:
-            # The keyboard switches only to a console that is there, as a getty
-            # makes tty2 on a real machine; opening it is enough.
-            m.run(": < /dev/tty2")
         # As font_state had it before the program started.
         user = m.run('IFS= read -r s < %s; echo "$s"' % USER_STATE)[0].strip()
         self.wait_menu("the first screen under %s" % what)
@@ -330,9 +335,9 @@ class Run:
         if switch:
             # The console-switching keys are left as they were.
             m.key("alt-f2")
-            m.wait_for("Alt-F2 switches to tty2", "cat /sys/class/tty/tty0/active", "tty2")
+            m.wait_for("Alt-F2 switches to tty2", ACTIVE_CONSOLE, "tty2")
             m.key("alt-f1")
-            m.wait_for("Alt-F1 switches back", "cat /sys/class/tty/tty0/active", "tty1")
+            m.wait_for("Alt-F1 switches back", ACTIVE_CONSOLE, "tty1")
             self.ok("%s: Alt-F1 and Alt-F2 switch consoles" % what)
             self.wait_menu("back on the program's console")
         # Left from the first item is Exit.
@@ -405,6 +410,8 @@ KEYED = {name for name in GROUPS if name.startswith("chords_")} - ALT
 CONSOLE_SETUP_MAP = "/usr/share/keymaps/console-setup.map"
 PACKAGED_MAP = "/usr/share/keymaps/vemolarinta.map"
 ALT_MAP = "/usr/share/keymaps/vemolarinta-alt.map"
+# The console in view, read by the shell itself: no process for each look.
+ACTIVE_CONSOLE = "IFS= read -r active < /sys/class/tty/tty0/active; echo \"$active\""
 # What font_state said of tty1 before the program started, on the machines of the chords.
 USER_STATE = "/run/user.state"
 
@@ -523,6 +530,9 @@ def add_parts(files, base, saved, keymaps, log, source=None):
         machine.serve_screens()
         machine.screen()
         if source:
+            # The keyboard switches only to a console that is there, as a getty
+            # makes tty2 on a real machine; opening it is enough.
+            machine.run(": < /dev/tty2")
             machine.run("font_state /dev/tty1 > %s" % USER_STATE)
             run = Run(machine, source)
             run.start()
