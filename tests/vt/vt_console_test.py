@@ -330,6 +330,8 @@ class Run:
         m = self.m
         # As font_state had it before the program started.
         user = m.run('IFS= read -r s < %s; echo "$s"' % USER_STATE)[0].strip()
+        if not user.startswith("font "):
+            raise Failure("the machine of the chords holds no font_state line in %s: %r" % (USER_STATE, user))
         self.wait_menu("the first screen under %s" % what)
         self.type_chords(what, chords)
         if switch:
