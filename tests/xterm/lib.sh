@@ -22,6 +22,12 @@ export FONTCONFIG_FILE=$HERE/../fonts/fonts.conf
 # Nor with the user's kitty settings, or the size kitty remembers of its last
 # window; and what kitty notes of this run stays out of the user's home.
 export KITTY_CONFIG_DIRECTORY=$WORK/kitty-config KITTY_CACHE_DIRECTORY=$WORK/kitty-cache
+# kitty's Python runs optimised (-OO), whose compiled modules Debian does not
+# ship: each start compiled some 300 of them from source, half a second and a
+# processor-second of its start. They are kept where the fonts' cache is, for
+# every later start, and written even where the environment says not to.
+export PYTHONPYCACHEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/vemolarinta-test-python
+unset PYTHONDONTWRITEBYTECODE
 unset XTERM_SHELL XTERM_LOCALE
 
 cleanup() {

@@ -1,10 +1,11 @@
 # Waits until the program has drawn all it had to and taken every key typed:
 # asleep in poll with nothing left in its tty (FIONREAD), at three looks in a
-# row 0.05 s apart (0.03 s for xterm's print), since one alone may fall between a
-# key's arrival and its read. A program that is not running (any more) has
-# nothing to settle. One process for all the looks: a look made of several
-# small processes each cost more than the look itself, and most of the time of
-# a test under load.
+# row 0.05 s apart, since one alone may fall between a key's arrival and its
+# read. A program that is not running (any more) has nothing to settle. One
+# process for all the looks: a look made of several small processes each cost
+# more than the look itself, and most of the time of a test under load. It is
+# started for every wait, so it loads no module it can do without: those it
+# left out took 25 ms of each start, most of a wait.
 # Usage: perl settled.pl WORK SECONDS [PATTERN HOW...]
 #   WORK: the folder with the program's pid, pid.stat (its start) and tty files
 # Ends 0 once settled or gone, 1 when SECONDS pass without it.
@@ -16,15 +17,14 @@
 #   run PROGRAM...  what the program prints
 # A wait for a screen is then this one process rather than two or three a round.
 use strict;
-use warnings;
-use Encode qw(decode);
 use Fcntl qw(O_RDONLY O_WRONLY O_NOCTTY O_NONBLOCK);
-use FindBin;
-use lib $FindBin::Bin;
-use Time::HiRes qw(sleep time);
 
 my ($work, $seconds, $pattern, $how, @from) = @ARGV;
+# Whole seconds are close enough for a bound of several.
 my $deadline = time + $seconds;
+sub nap { select(undef, undef, undef, $_[0]); }
+# Text as characters, where it is UTF-8.
+sub decoded { my ($text) = @_; utf8::decode($text); return $text; }
 
 sub slurp {
   open(my $f, "<", $_[0]) or return undef;
@@ -78,10 +78,10 @@ sub printed {
       die "xterm printed no screen\n" unless $prints;
       return undef;
     }
-    sleep 0.01;
+    nap(0.01);
   }
   $prints++;
-  my $text = decode("UTF-8", slurp($print) // "");
+  my $text = decoded(slurp($print) // "");
   # 256-colour and RGB colours come with colons (38:5:16).
   $text =~ s/\e\[[0-9;:]*m//g;
   $text =~ s/\e#5//g;
@@ -93,7 +93,7 @@ sub run_text {
   local $/;
   my $text = <$p>;
   close $p or die "$_[0] failed\n";
-  return decode("UTF-8", $text // "");
+  return decoded($text // "");
 }
 sub text {
   return KittyText::kitty_text($from[0]) if $how eq "kitty";
@@ -106,8 +106,8 @@ sub text {
 # the failure, and the next round reads again.
 my ($wanted, $trouble);
 if (defined $pattern) {
-  require KittyText if $how eq "kitty";
-  $wanted = decode("UTF-8", $pattern);
+  require(($0 =~ m{^/} ? "" : "./") . ($0 =~ s{[^/]*$}{KittyText.pm}r)) if $how eq "kitty";
+  $wanted = decoded($pattern);
 }
 sub shows {
   return 1 unless defined $wanted;
@@ -119,17 +119,14 @@ sub shows {
   return $text =~ /$wanted/;
 }
 
-# Once settled, each look that finds the program still calm reads the text again.
-# A text read past the program's terminal (kitty's remote control, a program's
-# output) cannot fall inside what the program writes, and the pattern itself
-# tells that what was typed has been taken: it is read at every calm look.
-# xterm's print screen is asked on the terminal, so only once settled.
-my $looks = defined $pattern && $how ne "print" ? 1 : 3;
-# The looks are spaced so that a key still on its way from the X server is seen
-# arriving; with a pattern, the text tells whether it has been taken, and closer
-# looks only settle the screen for xterm's print sooner. A text read at every
-# look is read no more often than before: each read is a process or a request.
-my $spacing = defined $pattern && $looks > 1 ? 0.03 : 0.05;
+# With a pattern, the text itself tells that what was typed has been taken: it
+# is read at every calm look. xterm's print screen too, though it is asked on
+# the terminal: the program writes each picture whole, in one write, which a
+# print asked on the same tty cannot fall inside; one asked while a key's
+# answer is drawn shows the picture before or after it, and a picture that
+# matches had been drawn. Each read is a process or a request: 0.05 s apart.
+my $looks = defined $pattern ? 1 : 3;
+my $spacing = 0.05;
 my $calm = 0;
 while (1) {
   my $gone = !running();
@@ -139,5 +136,5 @@ while (1) {
     print STDERR $trouble if defined $trouble;
     exit 1;
   }
-  sleep $spacing;
+  nap($spacing);
 }
