@@ -241,7 +241,7 @@ wait_idle() {
 # XTEST's events reach the terminal in order whatever their spacing; a pause
 # between them only costs time (half of it after each press and each release),
 # so it is short: KEY_DELAY milliseconds a key.
-KEY_DELAY=${KEY_DELAY:-10}
+KEY_DELAY=${KEY_DELAY:-0}
 keys() {
   xdotool windowfocus --sync "$WID" key --clearmodifiers --delay "$KEY_DELAY" "$@"
 }
