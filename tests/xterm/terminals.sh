@@ -203,7 +203,11 @@ MOSH
 }
 
 # An sshd of the test's own on the loopback, as root, with throwaway keys in
-# the work folder: key login only, nothing read from or written to a home.
+# the work folder: key login only, nothing read from or written to a home. A
+# login shell started by sshd reads the user's ~/.bashrc, whatever it holds (a
+# fifth of a second here), unless it is a shell within a shell: the sessions are
+# given SHLVL=1. The key exchange is the elliptic curve's alone, without the
+# post-quantum part, which took a tenth of a second of each login.
 # Sets SSH_PORT, and SSH_OPTIONS for ssh to reach it.
 SSHD_PID=""
 start_sshd() {
@@ -233,6 +237,8 @@ StrictModes no
 PrintMotd no
 PrintLastLog no
 LogLevel ERROR
+SetEnv SHLVL=1
+KexAlgorithms curve25519-sha256,curve25519-sha256@libssh.org
 CONFIG
     rm -f "$dir/sshd.pid"
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2> "$dir/sshd.err" &
