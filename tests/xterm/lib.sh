@@ -289,9 +289,11 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 # The screen's text as xterm itself holds it, one line a row: xterm's print
 # screen (MC, CSI i), asked for on the program's tty while the program is idle,
 # so that it cannot fall inside what the program writes. With "attributes",
-# each cell's SGR colours too, as xterm prints them.
+# each cell's SGR colours too, as xterm prints them. With UNSETTLED set, read
+# at once: for a poll that itself tells when the screen is far enough along.
+settle_for_text() { [ -n "${UNSETTLED:-}" ] || wait_idle; }
 screen_text() {  # [attributes]
-  wait_idle
+  settle_for_text
   if [ "$KIND" = kitty ]; then
     perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" ${1:+ansi}
     return

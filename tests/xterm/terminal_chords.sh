@@ -19,11 +19,12 @@ numbers() { screen_text | sed -n '11,15p' | cut -c20-58 | tr -d '\n' | tr -s ' '
 
 # Waits until the box shows ENDS numbers of ~ and COUNT numbers after the last:
 # what was typed so far has been taken, in a terminal that gives the chord last
-# typed what the table says. Bounded as a poll is; then the check of every chord
-# says what came.
+# typed what the table says. The screen is read as it is, since what it shows
+# tells when to go on. Bounded as a poll is; then the check of every chord says
+# what came.
 taken() {  # ends count
   local deadline=$((SECONDS + ${POLL_SECONDS:-10}))
-  until numbers | awk -v end="$END" -v ends="$1" -v count="$2" \
+  until UNSETTLED=1 numbers | awk -v end="$END" -v ends="$1" -v count="$2" \
           '$0 == end { n++; next } n == ends { after++ } END { exit !(n >= ends && after >= count) }'; do
     [ "$SECONDS" -lt "$deadline" ] || return 0
     sleep 0.05
