@@ -74,16 +74,15 @@ start_display() {
   for tool in Xvfb xterm xdotool import convert xwininfo perl; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages: xvfb xterm xdotool imagemagick x11-utils)"
   done
+  # It names its display once it takes clients: read from a pipe as it comes,
+  # or the end of the pipe if Xvfb ends first.
+  local display=""
+  mkfifo "$WORK/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
   DISPLAY_PID=$!
-  local deadline=$((SECONDS + 10))
-  until [ -s "$WORK/display" ] && grep -q '^[0-9]' "$WORK/display"; do
-    if ! kill -0 "$DISPLAY_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-      skip "Xvfb does not start here: $(tr '\n' ' ' < "$WORK/xvfb.log")"
-    fi
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  read -r -t 10 display < "$WORK/display" || true
+  [[ $display =~ ^[0-9]+$ ]] || skip "Xvfb does not start here: $(tr '\n' ' ' < "$WORK/xvfb.log")"
+  export DISPLAY=":$display"
   poll "the X server answers" xdpyinfo_ok
 }
 xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
