@@ -37,10 +37,12 @@ declare -A AFTER_KILL=([urxvt]='\033[2 q' [kitty]='' [st]='\033[0 q')
 # reset and which does not wait the second reset waits for the terminal to settle.
 declare -A RESET=([urxvt]=reset [kitty]='tput reset' [st]=reset)
 
-# From the start: the data item, and the cursor at the prompt.
+# From the start: the data item, and the cursor at the prompt. Screenshots are
+# taken once the prompt is shown, not through the dialog's opening.
 to_prompt() {  # kind
   wait_text 'Выберите'
   keys Return
+  wait_text 'Vvedite pervoe chislo:'
   CURSOR_COLUMN=$PROMPT_COLUMN CURSOR_ROW=$PROMPT_ROW
   # The terminals draw a focused window's cursor only.
   xdotool windowfocus --sync "$WID"
