@@ -71,7 +71,8 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
     continue
   fi
   if [ "$kind" = tmux ]; then
-    AFTER_PROGRAM='printf "\033[H\033[2J"' start_through tmux 80x26
+    # xterm blinks faster than its default, as kitty does (cursor_test.sh).
+    AFTER_PROGRAM='printf "\033[H\033[2J"' XTERM_OPTIONS="-bcn 150 -bcf 150" start_through tmux 80x26
   else
     AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
   fi

@@ -19,7 +19,10 @@ cursor_off() { one_colour "$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")"; }
 shot_underline() { shot && underline_shown; }
 shot_off() { shot && cursor_off; }
 
-XTERM_TN=xterm-256color start_xterm 80x25
+# xterm blinks faster than its default (0.15 s each way, not 0.6 on and 0.3
+# off), so that the looks for the blink wait less; each phase still outlasts a
+# screenshot and its look (about 0.05 s).
+XTERM_TN=xterm-256color XTERM_OPTIONS="-bcn 150 -bcf 150" start_xterm 80x25
 open_dialog
 # xterm shows the cursor's shape only in a window that has the focus.
 xdotool windowfocus --sync "$WID"
