@@ -314,7 +314,7 @@ row() { screen_text | sed -n "${1}p"; }
 text_source() {
   case $KIND in
     kitty) TEXT_SOURCE=(kitty "$WORK/kitty.sock") ;;
-    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")") ;;
+    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")" "$WORK/xterm.log") ;;
   esac
 }
 # Polls until the screen's text matches the extended regular expression: the

@@ -12,9 +12,13 @@
 # With a PATTERN (a regular expression, of the extended kind the tests give):
 # ends 0 only once the screen's text, read while the program is settled (or
 # gone), matches it. HOW the text is read:
-#   kitty SOCKET    kitty's remote control (KittyText.pm)
-#   print TTY       xterm's print screen asked on TTY, into WORK/print
-#   run PROGRAM...  what the program prints
+#   kitty SOCKET         kitty's remote control (KittyText.pm)
+#   print TTY LOG        xterm's print screen asked on TTY, into WORK/print;
+#                        LOG: xterm's log of what it was sent (xterm -l -lf)
+#   run FILE PROGRAM...  what the program prints from FILE
+# The text from LOG or FILE can change only as that file grows: it is read
+# again only once the file has grown since, so the looks can be close (0.01 s)
+# without a print or a process each time.
 # A wait for a screen is then this one process rather than two or three a round.
 use strict;
 use Fcntl qw(O_RDONLY O_WRONLY O_NOCTTY O_NONBLOCK);
@@ -62,14 +66,25 @@ sub idle {
   return unpack("i", $queued) == 0;
 }
 
+# The file the text is made from, and its size when the text was last read;
+# undefined where the text is read every time.
+my ($watch, $watched);
+sub grown {
+  return 1 unless defined $watch && defined $watched;
+  my $size = -s $watch;
+  return !defined $size || $size != $watched;
+}
+
 # The screen's text as HOW reads it, decoded; dies when it cannot be read.
 my $prints = 0;
 sub printed {
   my ($tty) = @_;
   my $print = "$work/print";
+  my $ask = "\e[i";
   unlink $print;
+  my $before = -s $watch;
   sysopen(my $out, $tty, O_WRONLY | O_NOCTTY) or die "$tty: $!\n";
-  syswrite($out, "\e[i") or die "$tty: $!\n";
+  syswrite($out, $ask) or die "$tty: $!\n";
   close $out;
   # xterm's print command moves its file into place once it is whole. A wait
   # the deadline cuts after other prints came is no fault of the printing.
@@ -81,6 +96,11 @@ sub printed {
     nap(0.01);
   }
   $prints++;
+  # The print shows at least all that came before the question, which the log
+  # then holds with the question: more than that is looked at again.
+  my $after = -s $watch;
+  $watched = defined $before && defined $after ? ($after < $before + length $ask ? $after : $before + length $ask)
+                                               : undef;
   my $text = decoded(slurp($print) // "");
   # 256-colour and RGB colours come with colons (38:5:16).
   $text =~ s/\e\[[0-9;:]*m//g;
@@ -89,6 +109,7 @@ sub printed {
   return $text;
 }
 sub run_text {
+  $watched = -s $watch;
   open(my $p, "-|", @_) or die "$_[0]: $!\n";
   local $/;
   my $text = <$p>;
@@ -98,7 +119,7 @@ sub run_text {
 sub text {
   return KittyText::kitty_text($from[0]) if $how eq "kitty";
   return printed($from[0]) if $how eq "print";
-  return run_text(@from) if $how eq "run";
+  return run_text(@from[1 .. $#from]) if $how eq "run";
   die "no way to read the screen: $how\n";
 }
 
@@ -108,9 +129,11 @@ my ($wanted, $trouble);
 if (defined $pattern) {
   require(($0 =~ m{^/} ? "" : "./") . ($0 =~ s{[^/]*$}{KittyText.pm}r)) if $how eq "kitty";
   $wanted = decoded($pattern);
+  $watch = $how eq "print" ? $from[1] : $how eq "run" ? $from[0] : undef;
 }
 sub shows {
   return 1 unless defined $wanted;
+  return 0 unless grown();
   my $text = eval { text() };
   unless (defined $text) {
     $trouble = $@ if $@;
@@ -124,9 +147,10 @@ sub shows {
 # the terminal: the program writes each picture whole, in one write, which a
 # print asked on the same tty cannot fall inside; one asked while a key's
 # answer is drawn shows the picture before or after it, and a picture that
-# matches had been drawn. Each read is a process or a request: 0.05 s apart.
+# matches had been drawn. Each read is a process or a request: 0.05 s apart,
+# but where a file tells when the text can have changed.
 my $looks = defined $pattern ? 1 : 3;
-my $spacing = 0.05;
+my $spacing = defined $watch ? 0.01 : 0.05;
 my $calm = 0;
 while (1) {
   my $gone = !running();

@@ -159,9 +159,9 @@ eval "lib_$(declare -f text_source)"
 text_source() {
   case $KIND in
     xterm|kitty) lib_text_source ;;
-    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")") ;;
+    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")" "$WORK/xterm.log") ;;
     *) [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
-       TEXT_SOURCE=(run "$SCREEN_OF_LOG" "$WORK/out.log") ;;
+       TEXT_SOURCE=(run "$WORK/out.log" "$SCREEN_OF_LOG" "$WORK/out.log") ;;
   esac
 }
 
