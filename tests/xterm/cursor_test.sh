@@ -6,12 +6,12 @@ source "$(dirname "$0")/lib.sh" "$@"
 CURSOR_COLUMN=22 CURSOR_ROW=11
 
 one_colour() { [[ $1 =~ ^[0-9a-f]{6}:[0-9]+$ ]]; }
-# Pixel rows Y0 up to Y1 of the cursor's cell.
-cursor_rows() { cell_rows_colours "$CURSOR_COLUMN" "$CURSOR_ROW" "$1" "$2"; }
-# An underline: the top three quarters of the cell one colour, and another in its bottom rows.
+# An underline: the top three quarters of the cell one colour, and another in
+# its bottom rows; both asked of one sampling process.
 underline_shown() {
   local top bottom
-  top=$(cursor_rows 0 $((CELL_H * 3 / 4))) bottom=$(cursor_rows $((CELL_H - 2)) "$CELL_H")
+  { read -r top; read -r bottom; } < <(printf 'rows %d %d %d %d\n' \
+    "$CURSOR_COLUMN" "$CURSOR_ROW" 0 $((CELL_H * 3 / 4)) "$CURSOR_COLUMN" "$CURSOR_ROW" $((CELL_H - 2)) "$CELL_H" | pixels)
   one_colour "$top" && ! [[ $bottom =~ ^${top%%:*}:[0-9]+$ ]]
 }
 # Nothing in the cell: the cursor in the off phase of its blink.
