@@ -134,13 +134,13 @@ start_xterm() {  # COLSxROWS [NAME=value...]
   shift
   [ -n "$DISPLAY_PID" ] || start_display
   stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,xterm.log}
+  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,xterm.log,prints}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=xterm
   write_run_script
   local options=(-geometry "$geometry+0+0" -b "$BORDER" -fa 'DejaVu Sans Mono:antialias=false' -fs 10
                  -l -lf "$WORK/xterm.log"
-                 -xrm "XTerm*printerCommand: cat > $WORK/print.part && mv $WORK/print.part $WORK/print"
-                 -xrm 'XTerm*printerAutoClose: true' -xrm 'XTerm*printAttributes: 2')
+                 -xrm "XTerm*printerCommand: cat >> $WORK/prints" -xrm 'XTerm*printerAutoClose: false'
+                 -xrm 'XTerm*printerFormFeed: true' -xrm 'XTerm*printAttributes: 2')
   [ -z "${XTERM_TN:-}" ] || options+=(-tn "$XTERM_TN")
   # shellcheck disable=SC2206  # the options are words
   options+=(${XTERM_OPTIONS:-})
@@ -297,15 +297,26 @@ screen_text() {  # [attributes]
     perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" ${1:+ansi}
     return
   fi
-  rm -f "$WORK/print"
-  printf '\033[i' > "$(cat "$WORK/tty")"
-  wait_file "$WORK/print" "xterm printed no screen"
   if [ "${1:-}" = attributes ]; then
-    tr -d '\r' < "$WORK/print"
+    print_screen "$(cat "$WORK/tty")" | tr -d '\r'
   else
     # 256-colour and RGB colours come with colons (38:5:16).
-    sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print"
+    print_screen "$(cat "$WORK/tty")" | sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//'
   fi
+}
+# xterm prints every screen asked of it to the one printer command it keeps
+# open, which adds each to $WORK/prints, ended by a form feed: no process is
+# started for a print. Asks for a print on the tty given and writes what comes,
+# without its form feed. Bounded by $WAIT_SECONDS (10), as a wait for a file.
+print_screen() {  # tty
+  local file=$WORK/prints before job deadline=$((SECONDS + ${WAIT_SECONDS:-10}))
+  before=$(stat -c %s "$file" 2>/dev/null || echo 0)
+  printf '\033[i' > "$1"
+  until job=$(tail -c +$((before + 1)) "$file" 2>/dev/null) && [[ $job == *$'\f'* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "xterm printed no screen"
+    sleep 0.01
+  done
+  printf '%s' "${job%%$'\f'*}"
 }
 # One row of the screen's text, 1-based.
 row() { screen_text | sed -n "${1}p"; }

@@ -13,7 +13,8 @@
 # ends 0 only once the screen's text, read while the program is settled (or
 # gone), matches it. HOW the text is read:
 #   kitty SOCKET         kitty's remote control (KittyText.pm)
-#   print TTY LOG        xterm's print screen asked on TTY, into WORK/print;
+#   print TTY LOG        xterm's print screen asked on TTY, added to WORK/prints
+#                        and ended by a form feed (lib.sh's print_screen);
 #                        LOG: xterm's log of what it was sent (xterm -l -lf)
 #   run FILE PROGRAM...  what the program prints from FILE
 # The text from LOG or FILE can change only as that file grows: it is read
@@ -77,18 +78,26 @@ sub grown {
 
 # The screen's text as HOW reads it, decoded; dies when it cannot be read.
 my $prints = 0;
+# The print added to WORK/prints after its first $_[0] bytes, once whole.
+sub print_after {
+  my ($offset) = @_;
+  open(my $f, "<", "$work/prints") or return undef;
+  seek($f, $offset, 0) or return undef;
+  local $/;
+  my $added = <$f> // "";
+  return $added =~ /\A([^\f]*)\f/ ? $1 : undef;
+}
 sub printed {
   my ($tty) = @_;
-  my $print = "$work/print";
   my $ask = "\e[i";
-  unlink $print;
-  my $before = -s $watch;
+  my $offset = -s "$work/prints" // 0;
+  my $logged = -s $watch;
   sysopen(my $out, $tty, O_WRONLY | O_NOCTTY) or die "$tty: $!\n";
   syswrite($out, $ask) or die "$tty: $!\n";
   close $out;
-  # xterm's print command moves its file into place once it is whole. A wait
-  # the deadline cuts after other prints came is no fault of the printing.
-  until (-f $print) {
+  # A wait the deadline cuts after other prints came is no fault of the printing.
+  my $print;
+  until (defined($print = print_after($offset))) {
     if (time > $deadline) {
       die "xterm printed no screen\n" unless $prints;
       return undef;
@@ -99,9 +108,9 @@ sub printed {
   # The print shows at least all that came before the question, which the log
   # then holds with the question: more than that is looked at again.
   my $after = -s $watch;
-  $watched = defined $before && defined $after ? ($after < $before + length $ask ? $after : $before + length $ask)
+  $watched = defined $logged && defined $after ? ($after < $logged + length $ask ? $after : $logged + length $ask)
                                                : undef;
-  my $text = decoded(slurp($print) // "");
+  my $text = decoded($print);
   # 256-colour and RGB colours come with colons (38:5:16).
   $text =~ s/\e\[[0-9;:]*m//g;
   $text =~ s/\e#5//g;

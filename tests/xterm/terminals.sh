@@ -144,10 +144,7 @@ screen_text() {  # [attributes]
     xterm|kitty) lib_screen_text "$@" ;;
     # xterm prints its screen when its own tty is asked.
     through) settle_for_text
-             rm -f "$WORK/print"
-             printf '\033[i' > "$(cat "$WORK/outer.tty")"
-             wait_file "$WORK/print" "xterm printed no screen"
-             sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print" ;;
+             print_screen "$(cat "$WORK/outer.tty")" | sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' ;;
     *) settle_for_text
        [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
        "$SCREEN_OF_LOG" "$WORK/out.log" ;;
