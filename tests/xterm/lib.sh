@@ -239,7 +239,8 @@ wait_idle() {
 # no window manager: the focus is put on the window first, by the same xdotool.
 # XTEST's events reach the terminal in order whatever their spacing; a pause
 # between them only costs time (half of it after each press and each release),
-# so it is short: KEY_DELAY milliseconds a key.
+# so there is none unless KEY_DELAY gives one, in milliseconds a key. Where a
+# key must wait for the program, the test waits for what it shows.
 KEY_DELAY=${KEY_DELAY:-0}
 keys() {
   xdotool windowfocus --sync "$WID" key --clearmodifiers --delay "$KEY_DELAY" "$@"
