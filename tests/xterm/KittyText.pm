@@ -1,25 +1,30 @@
 # The text of kitty's window, as `kitty @ get-text` gives it, asked over kitty's
 # remote control socket: the same words, without starting kitty's own client
-# (most of a second each time).
+# (most of a second each time). Loaded for every wait on kitty's screen, so it
+# takes the quickest of the JSON modules at hand (the XS one lintian brings, else
+# perl's own) and the socket functions perl has built in: IO::Socket and
+# JSON::PP took 35 ms to load, most of a wait.
 package KittyText;
 use strict;
-use warnings;
-use IO::Socket::UNIX;
-use JSON::PP;
+use Socket qw(PF_UNIX SOCK_STREAM pack_sockaddr_un);
 use Exporter 'import';
 our @EXPORT_OK = qw(kitty_text);
+
+my $json = (eval { require Cpanel::JSON::XS; Cpanel::JSON::XS->new } // do { require JSON::PP; JSON::PP->new })->utf8;
 
 # The window's text, decoded; with $ansi, its colours as escape sequences too.
 # Dies when kitty cannot be asked or answers with an error.
 sub kitty_text {
   my ($socket, $ansi) = @_;
-  my $kitty = IO::Socket::UNIX->new(Peer => $socket) or die "kitty's socket $socket: $!\n";
+  socket(my $kitty, PF_UNIX, SOCK_STREAM, 0) or die "a socket: $!\n";
+  connect($kitty, pack_sockaddr_un($socket)) or die "kitty's socket $socket: $!\n";
   # kitty turns away only a client newer than itself, so the client names the
   # release that brought the keyboard protocol these tests are about, 0.20.0:
   # asking the kitty at hand its version took most of a second each time.
   my $command = {cmd => "get-text", version => [0, 20, 0],
-                 payload => {ansi => $ansi ? JSON::PP::true : JSON::PP::false}};
-  print $kitty "\eP\@kitty-cmd" . encode_json($command) . "\e\\";
+                 payload => {ansi => $ansi ? $json->true : $json->false}};
+  my $request = "\eP\@kitty-cmd" . $json->encode($command) . "\e\\";
+  syswrite($kitty, $request) == length $request or die "kitty's socket: $!\n";
   my $reply = "";
   while ($reply !~ /\e\\\z/) {
     my $got = sysread($kitty, my $chunk, 65536);
@@ -28,7 +33,7 @@ sub kitty_text {
   }
   $reply =~ s/^\eP\@kitty-cmd//;
   $reply =~ s/\e\\\z//;
-  my $answer = decode_json($reply);
+  my $answer = $json->decode($reply);
   die "kitty: $answer->{error}\n" unless $answer->{ok};
   return $answer->{data};
 }

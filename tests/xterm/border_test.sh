@@ -8,20 +8,24 @@ source "$(dirname "$0")/lib.sh" "$@"
 OX=0 OY=0
 place() { OX=$(((COLS - 80) / 2)) OY=$(((ROWS - 25) / 2)); }
 
-# True when every pixel of the cells from C1,R1 to C2,R2 is black; true for none.
-black() {  # C1 R1 C2 R2
-  [ "$1" -le "$3" ] && [ "$2" -le "$4" ] || return 0
-  [[ $(area_colours "$@") =~ ^000000:[0-9]+$ ]]
+# True when the last screenshot shows the border black all round (every pixel
+# of the cells left, right, above and below the picture, where there are any)
+# and the picture's top-left and bottom-right cells have the backgrounds given
+# (PC numbers). One sampling process for all of it.
+framed() {  # top-left bottom-right
+  local areas=() area bounds queries=() lines i
+  for area in "1 1 $OX $ROWS" "$((OX + 81)) 1 $COLS $ROWS" "$((OX + 1)) 1 $((OX + 80)) $OY" \
+              "$((OX + 1)) $((OY + 26)) $((OX + 80)) $ROWS"; do
+    read -r -a bounds <<<"$area"
+    [ "${bounds[0]}" -gt "${bounds[2]}" ] || [ "${bounds[1]}" -gt "${bounds[3]}" ] || areas+=("area $area")
+  done
+  queries=("${areas[@]}" "cell $((OX + 1)) $((OY + 1))" "cell $((OX + 80)) $((OY + 25))")
+  mapfile -t lines < <(printf '%s\n' "${queries[@]}" | pixels)
+  for ((i = 0; i < ${#areas[@]}; i++)); do
+    [[ ${lines[i]:-} =~ ^000000:[0-9]+$ ]] || return 1
+  done
+  is_vga "${lines[i]%%:*}" "$1" && is_vga "${lines[i + 1]%%:*}" "$2"
 }
-border_black() {
-  black 1 1 "$OX" "$ROWS" && black $((OX + 81)) 1 "$COLS" "$ROWS" &&
-    black $((OX + 1)) 1 $((OX + 80)) "$OY" && black $((OX + 1)) $((OY + 26)) $((OX + 80)) "$ROWS"
-}
-# The picture's top-left and bottom-right cells have the background given (PC numbers).
-corners_are() {  # top-left bottom-right
-  is_vga "$(cell_bg $((OX + 1)) $((OY + 1)))" "$1" && is_vga "$(cell_bg $((OX + 80)) $((OY + 25)))" "$2"
-}
-framed() { border_black && corners_are "$@"; }
 
 expect_framed() {  # what top-left bottom-right
   local what=$1

@@ -29,7 +29,6 @@ to_encryption() {
 
 # The numbers' row (row 11 of the screen) after its indent.
 numbers_row() { row 11 | sed 's/^ *//; s/ *$//'; }
-numbers_row_as_drawn() { perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" | sed -n '11{s/^ *//; s/ *$//; p}'; }
 
 # Types each chord but those named in $@ (xdotool names) and checks that the
 # numbers' row grows by the cipher numbers of their codes. The chords go in one
@@ -55,13 +54,13 @@ type_chords() {  # what [left-out chord...]
   pass "$what: every chord gives its PC codes"
 }
 # A row that is no beginning of the expected one will not become it: that fails at once.
-# With as-drawn, kitty's row is read as it is, not once the program has settled:
-# a row caught while it is drawn is still a beginning of the expected one, and
-# the check after the last chords is made settled, which sees any code too many.
+# With as-drawn, the row is read as it is, not once the program has settled: a
+# row caught while it is drawn is still a beginning of the expected one, and the
+# check after the last chords is made settled, which sees any code too many.
 chords_shown() {  # what expected-row chords-typed [as-drawn]
-  local deadline=$((SECONDS + ${POLL_SECONDS:-10})) shown read=numbers_row
-  [ "${4:-}" != as-drawn ] || [ "$KIND" != kitty ] || read=numbers_row_as_drawn
-  until shown=$($read) && [ "$shown" = "$2" ]; do
+  local deadline=$((SECONDS + ${POLL_SECONDS:-10})) shown unsettled=""
+  [ "${4:-}" != as-drawn ] || unsettled=1
+  until shown=$(UNSETTLED=$unsettled numbers_row) && [ "$shown" = "$2" ]; do
     [[ "$2" == "$shown"* ]] && [ "$SECONDS" -lt "$deadline" ] ||
       fail "$1: the chords must give [$3]; the row reads [$shown]"
     sleep 0.05

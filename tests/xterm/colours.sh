@@ -30,14 +30,23 @@ OX=0 OY=0
 # A cell's colours as "bg fg", fg empty for a cell of one colour.
 colours_of() { cell_colours $(($1 + OX)) $(($2 + OY)) | awk '{ sub(/:.*/, "", $1); sub(/:.*/, "", $2); print $1, $2 }'; }
 
-# True when every cell of the table shows its VGA colours in the last screenshot.
+# True when every cell of the table shows its VGA colours in the last
+# screenshot; the cells asked of one sampling process.
 cells_are_vga() {
-  local cell what column row bg fg seen
+  local cell what column row bg fg queries=() seen text i=0
   for cell in "$@"; do
     IFS='|' read -r what column row bg fg <<<"$cell"
-    read -r -a seen <<<"$(colours_of "$column" "$row")"
-    is_vga "${seen[0]}" "$bg" || return 1
-    if [ "$fg" != - ]; then is_vga "${seen[1]:-none}" "$fg" || return 1; fi
+    queries+=("cell $((column + OX)) $((row + OY))")
+  done
+  local -a lines
+  mapfile -t lines < <(printf '%s\n' "${queries[@]}" | pixels)
+  for cell in "$@"; do
+    IFS='|' read -r what column row bg fg <<<"$cell"
+    read -r -a seen <<<"${lines[i]:-}"
+    i=$((i + 1))
+    is_vga "${seen[0]%%:*}" "$bg" || return 1
+    text=${seen[1]:-none}
+    if [ "$fg" != - ]; then is_vga "${text%%:*}" "$fg" || return 1; fi
   done
 }
 

@@ -12,19 +12,20 @@ source "$HERE/terminals.sh"
 # The cursor of the first prompt, at the box's third column of its third row: a blank cell.
 PROMPT_COLUMN=22 PROMPT_ROW=11
 one_colour() { [[ $1 =~ ^[0-9a-f]{6}:[0-9]+$ ]]; }
-# Pixel rows Y0 up to Y1 of a cell.
-rows_of() { cell_rows_colours "$CURSOR_COLUMN" "$CURSOR_ROW" "$1" "$2"; }
-# An underline: the top three quarters of the cell one colour, and another in its bottom rows.
+# An underline: the top three quarters of the cell one colour, and another in
+# its bottom rows; both asked of one sampling process.
 underline_shown() {
   local top bottom
-  top=$(rows_of 0 $((CELL_H * 3 / 4))) bottom=$(rows_of $((CELL_H - 2)) "$CELL_H")
+  { read -r top; read -r bottom; } < <(printf 'rows %d %d %d %d\n' \
+    "$CURSOR_COLUMN" "$CURSOR_ROW" 0 $((CELL_H * 3 / 4)) "$CURSOR_COLUMN" "$CURSOR_ROW" $((CELL_H - 2)) "$CELL_H" | pixels)
   one_colour "$top" && ! [[ $bottom =~ ^${top%%:*}:[0-9]+$ ]]
 }
 # A block: the whole cell one colour, not the blank cell's beside it.
 block_shown() {
-  local all
-  all=$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")
-  one_colour "$all" && [ "${all%%:*}" != "$(cell_bg $((CURSOR_COLUMN + 1)) "$CURSOR_ROW")" ]
+  local all beside
+  { read -r all; read -r beside; } < <(printf 'cell %d %d\n' "$CURSOR_COLUMN" "$CURSOR_ROW" $((CURSOR_COLUMN + 1)) "$CURSOR_ROW" |
+                                      pixels)
+  one_colour "$all" && [ "${all%%:*}" != "${beside%%[: ]*}" ]
 }
 cursor_off() { one_colour "$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")"; }
 shot_underline() { shot && underline_shown; }
@@ -37,10 +38,12 @@ declare -A AFTER_KILL=([urxvt]='\033[2 q' [kitty]='' [st]='\033[0 q')
 # reset and which does not wait the second reset waits for the terminal to settle.
 declare -A RESET=([urxvt]=reset [kitty]='tput reset' [st]=reset)
 
-# From the start: the data item, and the cursor at the prompt.
+# From the start: the data item, and the cursor at the prompt. Screenshots are
+# taken once the prompt is shown, not through the dialog's opening.
 to_prompt() {  # kind
   wait_text 'Выберите'
   keys Return
+  wait_text 'Vvedite pervoe chislo:'
   CURSOR_COLUMN=$PROMPT_COLUMN CURSOR_ROW=$PROMPT_ROW
   # The terminals draw a focused window's cursor only.
   xdotool windowfocus --sync "$WID"
@@ -69,7 +72,8 @@ for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
     continue
   fi
   if [ "$kind" = tmux ]; then
-    AFTER_PROGRAM='printf "\033[H\033[2J"' start_through tmux 80x26
+    # xterm blinks faster than its default, as kitty does (cursor_test.sh).
+    AFTER_PROGRAM='printf "\033[H\033[2J"' XTERM_OPTIONS="-bcn 150 -bcf 150" start_through tmux 80x26
   else
     AFTER_PROGRAM='printf "\033[H\033[2J"' start_terminal "$kind" 80x25
   fi

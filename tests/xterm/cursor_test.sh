@@ -6,12 +6,12 @@ source "$(dirname "$0")/lib.sh" "$@"
 CURSOR_COLUMN=22 CURSOR_ROW=11
 
 one_colour() { [[ $1 =~ ^[0-9a-f]{6}:[0-9]+$ ]]; }
-# Pixel rows Y0 up to Y1 of the cursor's cell.
-cursor_rows() { cell_rows_colours "$CURSOR_COLUMN" "$CURSOR_ROW" "$1" "$2"; }
-# An underline: the top three quarters of the cell one colour, and another in its bottom rows.
+# An underline: the top three quarters of the cell one colour, and another in
+# its bottom rows; both asked of one sampling process.
 underline_shown() {
   local top bottom
-  top=$(cursor_rows 0 $((CELL_H * 3 / 4))) bottom=$(cursor_rows $((CELL_H - 2)) "$CELL_H")
+  { read -r top; read -r bottom; } < <(printf 'rows %d %d %d %d\n' \
+    "$CURSOR_COLUMN" "$CURSOR_ROW" 0 $((CELL_H * 3 / 4)) "$CURSOR_COLUMN" "$CURSOR_ROW" $((CELL_H - 2)) "$CELL_H" | pixels)
   one_colour "$top" && ! [[ $bottom =~ ^${top%%:*}:[0-9]+$ ]]
 }
 # Nothing in the cell: the cursor in the off phase of its blink.
@@ -19,7 +19,10 @@ cursor_off() { one_colour "$(cell_colours "$CURSOR_COLUMN" "$CURSOR_ROW")"; }
 shot_underline() { shot && underline_shown; }
 shot_off() { shot && cursor_off; }
 
-XTERM_TN=xterm-256color start_xterm 80x25
+# xterm blinks faster than its default (0.15 s each way, not 0.6 on and 0.3
+# off), so that the looks for the blink wait less; each phase still outlasts a
+# screenshot and its look (about 0.05 s).
+XTERM_TN=xterm-256color XTERM_OPTIONS="-bcn 150 -bcf 150" start_xterm 80x25
 open_dialog
 # xterm shows the cursor's shape only in a window that has the focus.
 xdotool windowfocus --sync "$WID"

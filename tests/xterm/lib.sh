@@ -22,6 +22,12 @@ export FONTCONFIG_FILE=$HERE/../fonts/fonts.conf
 # Nor with the user's kitty settings, or the size kitty remembers of its last
 # window; and what kitty notes of this run stays out of the user's home.
 export KITTY_CONFIG_DIRECTORY=$WORK/kitty-config KITTY_CACHE_DIRECTORY=$WORK/kitty-cache
+# kitty's Python runs optimised (-OO), whose compiled modules Debian does not
+# ship: each start compiled some 300 of them from source, half a second and a
+# processor-second of its start. They are kept where the fonts' cache is, for
+# every later start, and written even where the environment says not to.
+export PYTHONPYCACHEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/vemolarinta-test-python
+unset PYTHONDONTWRITEBYTECODE
 unset XTERM_SHELL XTERM_LOCALE
 
 cleanup() {
@@ -68,16 +74,15 @@ start_display() {
   for tool in Xvfb xterm xdotool import convert xwininfo perl; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages: xvfb xterm xdotool imagemagick x11-utils)"
   done
+  # It names its display once it takes clients: read from a pipe as it comes,
+  # or the end of the pipe if Xvfb ends first.
+  local display=""
+  mkfifo "$WORK/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
   DISPLAY_PID=$!
-  local deadline=$((SECONDS + 10))
-  until [ -s "$WORK/display" ] && grep -q '^[0-9]' "$WORK/display"; do
-    if ! kill -0 "$DISPLAY_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-      skip "Xvfb does not start here: $(tr '\n' ' ' < "$WORK/xvfb.log")"
-    fi
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  read -r -t 10 display < "$WORK/display" || true
+  [[ $display =~ ^[0-9]+$ ]] || skip "Xvfb does not start here: $(tr '\n' ' ' < "$WORK/xvfb.log")"
+  export DISPLAY=":$display"
   poll "the X server answers" xdpyinfo_ok
 }
 xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
@@ -129,13 +134,13 @@ start_xterm() {  # COLSxROWS [NAME=value...]
   shift
   [ -n "$DISPLAY_PID" ] || start_display
   stop_xterm
-  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,xterm.log}
+  rm -f "$WORK"/{windowid,tty,pid,pid.stat,status,modes.before,modes.after,xterm.log,prints}
   COLS=${geometry%x*} ROWS=${geometry#*x} KIND=xterm
   write_run_script
   local options=(-geometry "$geometry+0+0" -b "$BORDER" -fa 'DejaVu Sans Mono:antialias=false' -fs 10
                  -l -lf "$WORK/xterm.log"
-                 -xrm "XTerm*printerCommand: cat > $WORK/print.part && mv $WORK/print.part $WORK/print"
-                 -xrm 'XTerm*printerAutoClose: true' -xrm 'XTerm*printAttributes: 2')
+                 -xrm "XTerm*printerCommand: cat >> $WORK/prints" -xrm 'XTerm*printerAutoClose: false'
+                 -xrm 'XTerm*printerFormFeed: true' -xrm 'XTerm*printAttributes: 2')
   [ -z "${XTERM_TN:-}" ] || options+=(-tn "$XTERM_TN")
   # shellcheck disable=SC2206  # the options are words
   options+=(${XTERM_OPTIONS:-})
@@ -234,8 +239,9 @@ wait_idle() {
 # no window manager: the focus is put on the window first, by the same xdotool.
 # XTEST's events reach the terminal in order whatever their spacing; a pause
 # between them only costs time (half of it after each press and each release),
-# so it is short: KEY_DELAY milliseconds a key.
-KEY_DELAY=${KEY_DELAY:-10}
+# so there is none unless KEY_DELAY gives one, in milliseconds a key. Where a
+# key must wait for the program, the test waits for what it shows.
+KEY_DELAY=${KEY_DELAY:-0}
 keys() {
   xdotool windowfocus --sync "$WID" key --clearmodifiers --delay "$KEY_DELAY" "$@"
 }
@@ -283,22 +289,35 @@ cell_bg_is() { [ "$(cell_bg "$1" "$2")" = "$3" ]; }
 # The screen's text as xterm itself holds it, one line a row: xterm's print
 # screen (MC, CSI i), asked for on the program's tty while the program is idle,
 # so that it cannot fall inside what the program writes. With "attributes",
-# each cell's SGR colours too, as xterm prints them.
+# each cell's SGR colours too, as xterm prints them. With UNSETTLED set, read
+# at once: for a poll that itself tells when the screen is far enough along.
+settle_for_text() { [ -n "${UNSETTLED:-}" ] || wait_idle; }
 screen_text() {  # [attributes]
-  wait_idle
+  settle_for_text
   if [ "$KIND" = kitty ]; then
     perl "$HERE/kitty_text.pl" "$WORK/kitty.sock" ${1:+ansi}
     return
   fi
-  rm -f "$WORK/print"
-  printf '\033[i' > "$(cat "$WORK/tty")"
-  wait_file "$WORK/print" "xterm printed no screen"
   if [ "${1:-}" = attributes ]; then
-    tr -d '\r' < "$WORK/print"
+    print_screen "$(cat "$WORK/tty")" | tr -d '\r'
   else
     # 256-colour and RGB colours come with colons (38:5:16).
-    sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print"
+    print_screen "$(cat "$WORK/tty")" | sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//'
   fi
+}
+# xterm prints every screen asked of it to the one printer command it keeps
+# open, which adds each to $WORK/prints, ended by a form feed: no process is
+# started for a print. Asks for a print on the tty given and writes what comes,
+# without its form feed. Bounded by $WAIT_SECONDS (10), as a wait for a file.
+print_screen() {  # tty
+  local file=$WORK/prints before job deadline=$((SECONDS + ${WAIT_SECONDS:-10}))
+  before=$(stat -c %s "$file" 2>/dev/null || echo 0)
+  printf '\033[i' > "$1"
+  until job=$(tail -c +$((before + 1)) "$file" 2>/dev/null) && [[ $job == *$'\f'* ]]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "xterm printed no screen"
+    sleep 0.01
+  done
+  printf '%s' "${job%%$'\f'*}"
 }
 # One row of the screen's text, 1-based.
 row() { screen_text | sed -n "${1}p"; }
@@ -307,7 +326,7 @@ row() { screen_text | sed -n "${1}p"; }
 text_source() {
   case $KIND in
     kitty) TEXT_SOURCE=(kitty "$WORK/kitty.sock") ;;
-    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")") ;;
+    *) TEXT_SOURCE=(print "$(cat "$WORK/tty")" "$WORK/xterm.log") ;;
   esac
 }
 # Polls until the screen's text matches the extended regular expression: the

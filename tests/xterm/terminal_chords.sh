@@ -17,6 +17,20 @@ E=103 N=143 END_KEY=asciitilde END=$(cipher 103 143 126)
 # The numbers of the box's rows below the prompt, as words.
 numbers() { screen_text | sed -n '11,15p' | cut -c20-58 | tr -d '\n' | tr -s ' ' '\n' | grep -x '[0-9][0-9]*'; }
 
+# Waits until the box shows ENDS numbers of ~ and COUNT numbers after the last:
+# what was typed so far has been taken, in a terminal that gives the chord last
+# typed what the table says. The screen is read as it is, since what it shows
+# tells when to go on. Bounded as a poll is; then the check of every chord says
+# what came.
+taken() {  # ends count
+  local deadline=$((SECONDS + ${POLL_SECONDS:-10}))
+  until UNSETTLED=1 numbers | awk -v end="$END" -v ends="$1" -v count="$2" \
+          '$0 == end { n++; next } n == ends { after++ } END { exit !(n >= ends && after >= count) }'; do
+    [ "$SECONDS" -lt "$deadline" ] || return 0
+    sleep 0.05
+  done
+}
+
 # Types every chord in the terminal started last, each followed by ~, in one go,
 # and checks what each gives, read from one screen: the PC's codes unless
 # "chord=codes" in the arguments says otherwise (codes apart by commas; "chord="
@@ -36,9 +50,13 @@ check_chords() {  # what [chord=codes...]
     typed+=("$chord") wanted+=("$codes") expected+=("")
     for code in $codes; do expected[-1]+="$(cipher $E $N "$code") "; done
     batch+=("$chord")
-    # Alt-[ is Esc and [: the next key must come later than the program waits for
-    # the rest of a sequence, or it would end one.
-    if [ "$chord" = alt+bracketleft ]; then keys "${batch[@]}"; wait_idle; batch=(); fi
+    # Alt-[ is Esc and [: the next key must come once the program has taken it,
+    # when its wait for the rest of a sequence is over, or it would end one.
+    if [ "$chord" = alt+bracketleft ]; then
+      keys "${batch[@]}"
+      taken "$((${#typed[@]} - 1))" "$(wc -w <<<"${expected[-1]}")"
+      batch=()
+    fi
     batch+=("$END_KEY")
   done
   keys "${batch[@]}"

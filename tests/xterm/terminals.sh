@@ -143,12 +143,9 @@ screen_text() {  # [attributes]
   case $KIND in
     xterm|kitty) lib_screen_text "$@" ;;
     # xterm prints its screen when its own tty is asked.
-    through) wait_idle
-             rm -f "$WORK/print"
-             printf '\033[i' > "$(cat "$WORK/outer.tty")"
-             wait_file "$WORK/print" "xterm printed no screen"
-             sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' "$WORK/print" ;;
-    *) wait_idle
+    through) settle_for_text
+             print_screen "$(cat "$WORK/outer.tty")" | sed 's/\x1b\[[0-9;:]*m//g; s/\x1b#5//g; s/\r$//' ;;
+    *) settle_for_text
        [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
        "$SCREEN_OF_LOG" "$WORK/out.log" ;;
   esac
@@ -159,9 +156,9 @@ eval "lib_$(declare -f text_source)"
 text_source() {
   case $KIND in
     xterm|kitty) lib_text_source ;;
-    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")") ;;
+    through) TEXT_SOURCE=(print "$(cat "$WORK/outer.tty")" "$WORK/xterm.log") ;;
     *) [ -x "${SCREEN_OF_LOG:-}" ] || fail "SCREEN_OF_LOG names no program"
-       TEXT_SOURCE=(run "$SCREEN_OF_LOG" "$WORK/out.log") ;;
+       TEXT_SOURCE=(run "$WORK/out.log" "$SCREEN_OF_LOG" "$WORK/out.log") ;;
   esac
 }
 
@@ -203,7 +200,11 @@ MOSH
 }
 
 # An sshd of the test's own on the loopback, as root, with throwaway keys in
-# the work folder: key login only, nothing read from or written to a home.
+# the work folder: key login only, nothing read from or written to a home. A
+# login shell started by sshd reads the user's ~/.bashrc, whatever it holds (a
+# fifth of a second here), unless it is a shell within a shell: the sessions are
+# given SHLVL=1. The key exchange is the elliptic curve's alone, without the
+# post-quantum part, which took a tenth of a second of each login.
 # Sets SSH_PORT, and SSH_OPTIONS for ssh to reach it.
 SSHD_PID=""
 start_sshd() {
@@ -233,6 +234,8 @@ StrictModes no
 PrintMotd no
 PrintLastLog no
 LogLevel ERROR
+SetEnv SHLVL=1
+KexAlgorithms curve25519-sha256,curve25519-sha256@libssh.org
 CONFIG
     rm -f "$dir/sshd.pid"
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2> "$dir/sshd.err" &
