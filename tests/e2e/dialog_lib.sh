@@ -21,7 +21,7 @@ cipher_text() {  # e n text
 # Colour runs as colour_runs gives them, but with the blanks at a row's end kept,
 # so that a box's blank top row and its shadow can be seen.
 full_runs() (
-  capture() { tm capture-pane -p -N -t e2e "$@"; }
+  capture() { tmc capture-pane -p -N -t e2e "$@"; }
   colour_runs "$@"
 )
 
@@ -82,9 +82,9 @@ exit_from_menu() {  # highlighted item
 # Polls until no row of the pane matches $1, then until the pane is still; bounded: 10 s.
 wait_gone() {  # pattern
   local deadline=$((SECONDS + 10))
-  while capture | grep -Eq -- "$1"; do
+  while some_line_matches "$1" "$(capture)"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "/$1/ still on the pane after 10 s"
-    sleep 0.02
+    nap 0.02
   done
   wait_still
 }
