@@ -516,10 +516,18 @@ void limit_descriptors(int n) {
 TEST(Terminal, RunningOutOfDescriptorsAtStartIsSaidSo) {
   const std::string cause = std::strerror(EMFILE);
   for (int spare = 0; spare <= 8; ++spare) {
-    PtyRun run([](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 25, 80, {},
-               [spare] { limit_descriptors(open_descriptors() + spare); });
+    PtyRun run(
+        [](console::Backend& b, const console::Screen& s, int report) {
+          b.present(s);
+          say(report, "shown");
+        },
+        25, 80, {}, [spare] { limit_descriptors(open_descriptors() + spare); });
     const std::string line = run.next_line();
-    if (line == "done") {
+    if (line == "shown") {
+      // Answered as a terminal would, so that the way out need not wait out its
+      // bound for the answer to the questions.
+      run.type("\x1b[?62c");
+      EXPECT_EQ(run.next_line(), "done") << spare << " spare";
       EXPECT_EQ(run.wait_exit(), 0) << spare << " spare";
       continue;
     }
