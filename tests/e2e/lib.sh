@@ -72,13 +72,13 @@ client_ask() {  # request
   IFS= read -rd '' CLIENT_OUT < "$CLIENT_DIR/output" || true
 }
 
-# Like tm, through the kept client where it can: the same output, the same
-# status, tmux's complaint on standard error.
-tmc() {
+# Runs a tmux command through the kept client: 0 with what it printed in
+# CLIENT_OUT, 1 with tmux's complaint there, 2 when the client cannot take it.
+client_command() {
   local line=t arg quoted
   for arg; do
     # A command is one line: one that is not goes to a tmux of its own.
-    if [[ $arg == *[[:cntrl:]]* ]]; then tm "$@"; return; fi
+    if [[ $arg == *[[:cntrl:]]* ]]; then return 2; fi
     if [[ $arg != *"'"* ]]; then
       line+=" '$arg'"
     else
@@ -86,13 +86,47 @@ tmc() {
       line+=" \"$quoted\""
     fi
   done
-  client_ask "$line" || { tm "$@"; return; }
-  if [ "$CLIENT_STATUS" = ok ]; then
-    printf '%s' "$CLIENT_OUT"
+  client_ask "$line" || return 2
+  [ "$CLIENT_STATUS" = ok ] || return 1
+}
+
+# Like tm, through the kept client where it can: the same output, the same
+# status, tmux's complaint on standard error.
+tmc() {
+  local status=0
+  client_command "$@" || status=$?
+  case $status in
+    0) printf '%s' "$CLIENT_OUT" ;;
+    1) printf '%s' "$CLIENT_OUT" >&2; return 1 ;;
+    *) tm "$@" ;;
+  esac
+}
+
+# The pane's text (capture's options) in PANE_TEXT as $(capture) holds it, with
+# no process of its own where the client answers.
+read_pane() {
+  if client_command capture-pane -p -t e2e "$@"; then
+    PANE_TEXT=${CLIENT_OUT%"${CLIENT_OUT##*[!$'\n']}"}
   else
-    printf '%s' "$CLIENT_OUT" >&2
-    return 1
+    PANE_TEXT=$(capture "$@")
   fi
+}
+
+# Line $1 (from 1) of the text $2 in LINE_TEXT; false past its last line.
+nth_line() {  # number text
+  local rest=$2$'\n' i
+  LINE_TEXT=""
+  for ((i = 1; i < $1; i++)); do
+    [[ $rest == *$'\n'* ]] || return 1
+    rest=${rest#*$'\n'}
+  done
+  [ -n "$rest" ] || return 1
+  LINE_TEXT=${rest%%$'\n'*}
+}
+
+# The text $1 without the blanks at its end.
+trim_end() {
+  if [[ $1 =~ ^(.*[^ ])?\ *$ ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf '%s' "$1"; fi
 }
 
 cleanup() {
@@ -265,7 +299,7 @@ wait_for() {  # expected command...
 }
 
 # The colour runs of the menu row.
-menu_runs() { colour_runs | sed -n 1p; }
+menu_runs() { local runs; runs=$(colour_runs); if nth_line 1 "$runs"; then printf '%s\n' "$LINE_TEXT"; fi; }
 # The pane's characters without blanks and line ends: empty for a cleared screen.
 pane_squeezed() { capture | tr -d ' \n'; }
 
@@ -303,9 +337,9 @@ wait_keys_taken() {
 }
 
 # One row of the pane, 1-based, as plain text.
-row() { capture | sed -n "${1}p"; }
+row() { read_pane; if nth_line "$1" "$PANE_TEXT"; then printf '%s\n' "$LINE_TEXT"; fi; }
 # One row with its colours, 1-based.
-row_e() { capture -e | sed -n "${1}p"; }
+row_e() { read_pane -e; if nth_line "$1" "$PANE_TEXT"; then printf '%s\n' "$LINE_TEXT"; fi; }
 
 repeat() { local s="" i; for ((i = 0; i < $2; i++)); do s+=$1; done; printf '%s' "$s"; }
 
@@ -354,7 +388,14 @@ colour_runs() {  # [bg]
 screen_state() { capture; colour_runs; }
 
 # The colours of one cell: row and column from 1.
-colour_at() { pane_cells | sed -n "${1}p" | cut -d' ' -f"$2"; }
+colour_at() {
+  local cells words=()
+  cells=$(pane_cells)
+  if nth_line "$1" "$cells"; then
+    IFS=' ' read -ra words <<<"$LINE_TEXT"
+    printf '%s\n' "${words[$2 - 1]:-}"
+  fi
+}
 
 # After the program ended: the modes as before, the cursor shown, the shell's own
 # screen with its marker back, and no process left.
