@@ -48,14 +48,15 @@ client_start() {
   CLIENT_PID=$!
 }
 
+# Starts the client for a server that the test started itself. Only the test's
+# own shell keeps a client: one started in a $(...) would end with it.
+client_ensure() { [ "$CLIENT_SOCKET" = "$SOCKET" ] || [ "$BASHPID" != "$$" ] || client_start; }
+
 # Sends a request to the client: its answer's status in CLIENT_STATUS, its text
 # in CLIENT_OUT. 2 when there is no client to ask (the server has ended).
 client_ask() {  # request
-  if [ "$CLIENT_SOCKET" != "$SOCKET" ]; then
-    # Only the test's own shell keeps a client: one started in a $(...) ends with it.
-    [ "$BASHPID" = "$$" ] || return 2
-    client_start
-  fi
+  client_ensure
+  [ "$CLIENT_SOCKET" = "$SOCKET" ] || return 2
   [ -n "$CLIENT_PID" ] && kill -0 "$CLIENT_PID" 2>/dev/null || return 2
   printf '%s\n' "$1" >&"$CLIENT_REQUESTS"
   # Budget: the client answers in milliseconds; after 30 s it is stuck.
@@ -262,6 +263,7 @@ program_waits_for_key() {
 # left to take or to show, seen before the read: tmux has drawn all the program
 # wrote, and the pane cannot change before the next key.
 wait_still() {
+  client_ensure
   local pattern=${1:-} previous="" same=0 now plain
   local deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
@@ -290,6 +292,7 @@ wait_still() {
 # Polls until the command (and its arguments) prints `expected`; bounded: 10 s.
 # For a step whose end state is known: stillness alone passes a merely slow program.
 wait_for() {  # expected command...
+  client_ensure
   local expected=$1 now deadline=$((SECONDS + 10))
   shift
   while now=$("$@"); [ "$now" != "$expected" ]; do
@@ -314,6 +317,7 @@ queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 # the keys into the terminal by the time send-keys returns). A still screen
 # alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
+  client_ensure
   local pid calm=0 idle=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
   know_pane_tty || fail "no pane to send keys to"
@@ -410,6 +414,7 @@ expect_terminal_given_back() {
 
 # Polls until a pane format variable reads as given; bounded: 10 s.
 wait_flag() {
+  client_ensure
   local deadline=$((SECONDS + 10))
   while [ "$(pane_flag "$1")" != "$2" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "#{$1} did not become $2 within 10 s"
