@@ -20,6 +20,14 @@ my ($requests, $replies, $output) = split(' ', $ENV{TMUX_CLIENT_FILES});
 $SIG{PIPE} = 'IGNORE';
 my $tmux_pid = open2(my $from, my $to, 'tmux', '-L', $socket, '-f', '/dev/null', '-C', 'attach-session', '-t', 'e2e');
 $to->autoflush(1);
+# The client must be gone before the test ends its server: a server on its way
+# out waits for its clients, and one whose parent is gone might never leave.
+sub end_client {
+  kill 'TERM', $tmux_pid;
+  waitpid($tmux_pid, 0);
+  exit 0;
+}
+$SIG{TERM} = \&end_client;
 open(my $in, '<', $requests) or die "$requests: $!";
 open(my $out, '>', $replies) or die "$replies: $!";
 $out->autoflush(1);
@@ -80,5 +88,4 @@ while (defined(my $request = <$in>)) {
     answer($ok ? 'ok' : 'error', join('', @$lines));
   }
 }
-close $to;
-waitpid($tmux_pid, 0);
+end_client();
