@@ -97,7 +97,10 @@ tmc() {
   local status=0
   client_command "$@" || status=$?
   case $status in
-    0) printf '%s' "$CLIENT_OUT" ;;
+    # In one write, as tmux writes it: a reader that stops at its first match
+    # (grep -q) must not cut off a second write and fail the pipe. printf
+    # writes more than 4 KB in pieces.
+    0) if [ "${#CLIENT_OUT}" -le 1000 ]; then printf '%s' "$CLIENT_OUT"; else cat "$CLIENT_DIR/output"; fi ;;
     1) printf '%s' "$CLIENT_OUT" >&2; return 1 ;;
     *) tm "$@" ;;
   esac
