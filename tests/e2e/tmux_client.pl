@@ -9,17 +9,31 @@
 # A request is one line: "t COMMAND" (a tmux command line) or "q TTY". The reply
 # is one line, "ok" or "error", with what the command printed in OUTPUT; "gone"
 # once the server has ended, and the client ends with it.
+# Only perl's own functions: a module such as IO::Handle took longer to load
+# than the rest of the start.
 use strict;
 use warnings;
-use IO::Handle;
-use IPC::Open2;
 
 my $socket = $ARGV[0];
 my ($requests, $replies, $output) = split(' ', $ENV{TMUX_CLIENT_FILES});
 # A server gone under a command is a reply, not this client's end.
 $SIG{PIPE} = 'IGNORE';
-my $tmux_pid = open2(my $from, my $to, 'tmux', '-L', $socket, '-f', '/dev/null', '-C', 'attach-session', '-t', 'e2e');
-$to->autoflush(1);
+sub unbuffered { my $old = select($_[0]); $| = 1; select($old); }
+
+pipe(my $from, my $client_out) or die "pipe: $!";
+pipe(my $client_in, my $to) or die "pipe: $!";
+my $tmux_pid = fork();
+die "fork: $!" unless defined $tmux_pid;
+if ($tmux_pid == 0) {
+  close $from;
+  close $to;
+  open(STDIN, '<&', $client_in) or die "stdin: $!";
+  open(STDOUT, '>&', $client_out) or die "stdout: $!";
+  exec('tmux', '-L', $socket, '-f', '/dev/null', '-C', 'attach-session', '-t', 'e2e') or die "tmux: $!";
+}
+close $client_in;
+close $client_out;
+unbuffered($to);
 # The client must be gone before the test ends its server: a server on its way
 # out waits for its clients, and one whose parent is gone might never leave.
 sub end_client {
@@ -30,7 +44,7 @@ sub end_client {
 $SIG{TERM} = \&end_client;
 open(my $in, '<', $requests) or die "$requests: $!";
 open(my $out, '>', $replies) or die "$replies: $!";
-$out->autoflush(1);
+unbuffered($out);
 
 my $gone = 0;
 
