@@ -78,8 +78,9 @@ client_ask() {  # request
 client_command() {
   local line=t arg quoted
   for arg; do
-    # A command is one line: one that is not goes to a tmux of its own.
-    if [[ $arg == *[[:cntrl:]]* ]]; then return 2; fi
+    # A command is one line, and an argument that ends in ";" ends a command
+    # where tmux is given it in its own words: those go to a tmux of their own.
+    if [[ $arg == *[[:cntrl:]]* || $arg == *';' ]]; then return 2; fi
     if [[ $arg != *"'"* ]]; then
       line+=" '$arg'"
     else
