@@ -105,6 +105,11 @@ class PtyRun {
         reported_.erase(0, end + 1);
         return line;
       }
+      // The question to answer may have come before the wait began.
+      if (answer_ && !answered_ && output_.find("\x1b[c") != std::string::npos) {
+        type("\x1b[?62c");
+        answered_ = true;
+      }
       pollfd fds[2] = {{report_, POLLIN, 0}, {master_, POLLIN, 0}};
       if (::poll(fds, 2, 100) <= 0) continue;
       char buffer[8192];
@@ -119,6 +124,17 @@ class PtyRun {
       }
     }
     return {};
+  }
+
+  // The next report line, the child's last, once the terminal has answered the
+  // program's questions as a terminal does, so that its way out does not wait
+  // out the bound for an answer. Not for a test of what the program does when
+  // no answer comes.
+  std::string last_line_answered() {
+    answer_ = true;
+    std::string line = next_line();
+    answer_ = false;
+    return line;
   }
 
   // Whatever the terminal still holds once the child is gone.
@@ -198,6 +214,7 @@ class PtyRun {
   int master_ = -1;
   int report_ = -1;
   std::string reported_, output_;
+  bool answer_ = false, answered_ = false;
   rusage usage_{};
 };
 
@@ -227,7 +244,7 @@ TEST(Terminal, TheDescriptionsKeyStringsAreThereForTheFirstKey) {
   ASSERT_EQ(run.next_line(), "ready");
   run.type("\x1b" "A" "\x1b" "B");
   EXPECT_EQ(run.next_line(), "0 72 0 80 ") << "Up and Down, not Alt-A and Alt-B";
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
@@ -254,7 +271,7 @@ TEST(Terminal, KeysTypedDuringAPauseComeOutInOrderAfterIt) {
   ASSERT_EQ(cpu.rfind("cpu ", 0), 0u) << cpu;
   EXPECT_LT(std::stol(cpu.substr(4)), 20000) << "a pause must sleep, not spin";
   EXPECT_EQ(run.next_line(), "97 13 8 3 26 0 77 134 ") << "Ж is CP866 0x86";
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
@@ -275,7 +292,7 @@ TEST(Terminal, LoneEscapeArrivesAfterTheShortDelayAndSequencesDoNotSplit) {
   EXPECT_LT(waited, 1000) << "Esc must not wait ncurses' whole second";
   run.type("\x1b[Ax");
   EXPECT_EQ(run.next_line(), "0 72 120 ");
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
@@ -290,7 +307,7 @@ TEST(Terminal, TheControllingTerminalIsTheConsoleInRawMode) {
   });
   const std::string line = run.next_line();
   EXPECT_EQ(line, "in out raw");
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   // The first screen reached the terminal, on the alternate screen, and was left again.
   EXPECT_NE(run.output().find("screen"), std::string::npos);
@@ -310,7 +327,7 @@ TEST(Terminal, CursorAndBellReachTheTerminal) {
     b.present(s);
     b.present(s);  // nothing new: no second bell
   });
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   const std::string& out = run.output();
   const std::size_t hidden = out.find("\x1b[?25l");
@@ -344,7 +361,7 @@ TEST_P(CursorShapes, TheCursorsShapeIsSetWhereTheTerminalTakesIt) {
         b.present(s);
       },
       25, 80, {{"TERM", c.term}});
-  EXPECT_EQ(run.next_line(), "done") << c.term;
+  EXPECT_EQ(run.last_line_answered(), "done") << c.term;
   EXPECT_EQ(run.wait_exit(), 0) << c.term;
   const std::string& out = run.output();
   const std::size_t underline = out.find("\x1b[3 q");
@@ -397,7 +414,7 @@ TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
   const std::string paused = run.next_line();
   ASSERT_EQ(paused.rfind("paused ", 0), 0u) << paused;
   EXPECT_GE(std::stol(paused.substr(7)), 395);
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_NE(run.output().find("Need 80x25, now 60x20"), std::string::npos);
 }
@@ -421,7 +438,7 @@ TEST(Terminal, AnUnsizedTerminalTakesItsSizeFromLinesAndColumns) {
   PtyRun run(
       [](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 0, 0,
       {{"LINES", "25"}, {"COLUMNS", "80"}});
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_NE(run.output().find("screen"), std::string::npos);
   EXPECT_EQ(run.output().find("Need 80x25"), std::string::npos);
@@ -442,7 +459,7 @@ TEST(Terminal, AHugeTerminalCostsNoMemory) {
   const std::string grew = run.next_line();
   ASSERT_EQ(grew.rfind("grew ", 0), 0u) << grew;
   EXPECT_LT(std::stol(grew.substr(5)), 1024) << "kB more at 10000x10000";
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
@@ -460,7 +477,7 @@ TEST(Terminal, BackspaceIsWhatTheTtyErasesWith) {
   ASSERT_EQ(run.next_line(), "ready");
   run.type("\x7f\x08");
   EXPECT_EQ(run.next_line(), "8 127 ");
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
@@ -492,7 +509,7 @@ TEST(Terminal, TheStartPassesOverAFifoAndADamagedEntry) {
     PtyRun run([](console::Backend&, const console::Screen&, int report) { say(report, "ready"); }, 25, 80,
                {{"TERMINFO", dir}});
     EXPECT_EQ(run.next_line(), "ready") << "the start blocked or failed";
-    EXPECT_EQ(run.next_line(), "done");
+    EXPECT_EQ(run.last_line_answered(), "done");
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_NE(run.output().find("\x1b[2 q"), std::string::npos) << "the extended part was not read";
   }
@@ -516,10 +533,18 @@ void limit_descriptors(int n) {
 TEST(Terminal, RunningOutOfDescriptorsAtStartIsSaidSo) {
   const std::string cause = std::strerror(EMFILE);
   for (int spare = 0; spare <= 8; ++spare) {
-    PtyRun run([](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 25, 80, {},
-               [spare] { limit_descriptors(open_descriptors() + spare); });
+    PtyRun run(
+        [](console::Backend& b, const console::Screen& s, int report) {
+          b.present(s);
+          say(report, "shown");
+        },
+        25, 80, {}, [spare] { limit_descriptors(open_descriptors() + spare); });
     const std::string line = run.next_line();
-    if (line == "done") {
+    if (line == "shown") {
+      // Answered as a terminal would, so that the way out need not wait out its
+      // bound for the answer to the questions.
+      run.type("\x1b[?62c");
+      EXPECT_EQ(run.next_line(), "done") << spare << " spare";
       EXPECT_EQ(run.wait_exit(), 0) << spare << " spare";
       continue;
     }
@@ -627,7 +652,7 @@ TEST(Terminal, AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt) {
   ::close(typed[0]);
   ::close(typed[1]);
   EXPECT_EQ(run.next_line(), "keys 4095") << "the buffer's 4096 keys, the last of them the interrupt";
-  EXPECT_EQ(run.next_line(), "done");
+  EXPECT_EQ(run.last_line_answered(), "done");
   EXPECT_EQ(run.wait_exit(), 0);
   const auto bells = std::count(run.output().begin(), run.output().end(), '\a');
   EXPECT_GE(bells, 1) << "keys were dropped without a bell";
