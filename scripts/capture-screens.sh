@@ -63,7 +63,7 @@ view_settled() {
     else
       same=0 previous=$now
     fi
-    nap 0.02
+    sleep 0.02
   done
   fail "the view did not come to show the pane within 10 s"
 }

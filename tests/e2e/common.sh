@@ -9,15 +9,12 @@ expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# A short wait between two looks; the tmux tests' lib.sh has one with no process.
-nap() { sleep "$1"; }
-
 # Polls until a file appears. Bounded: $WAIT_SECONDS (10).
 wait_file() {  # path [what to say when it does not come]
   local deadline=$((SECONDS + ${WAIT_SECONDS:-10}))
   while [ ! -f "$1" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "${2:-no $1 within ${WAIT_SECONDS:-10} s}"
-    nap 0.02
+    sleep 0.02
   done
 }
 

@@ -1,17 +1,11 @@
 # Helpers for the end-to-end tests of the data dialog; source after lib.sh.
 
 # The cipher number of one key code, worked out here rather than taken from the
-# program: code to the power e modulo n, by squaring (a multiplication a bit of e
-# and one a set bit, not one for each unit of e). Into CIPHER when $4 is "set".
-cipher() {  # e n code [set]
-  local e=$1 n=$2 base=$(($3 % $2)) kod=1
-  while ((e > 0)); do
-    ((e & 1)) && kod=$((kod * base % n))
-    base=$((base * base % n))
-    e=$((e >> 1))
-  done
-  CIPHER=$kod
-  [ "${4:-}" = set ] || printf '%d' "$kod"
+# program: code to the power e modulo n, one multiplication at a time.
+cipher() {  # e n code
+  local kod=1 st
+  for ((st = 1; st <= $1; st++)); do kod=$((kod * $3 % $2)); done
+  printf '%d' "$kod"
 }
 
 # The text the dialog must write for a string of typed characters: "%d " each.
@@ -19,8 +13,7 @@ cipher_text() {  # e n text
   local out="" i code
   for ((i = 0; i < ${#3}; i++)); do
     printf -v code '%d' "'${3:i:1}"
-    cipher "$1" "$2" "$code" set
-    out+="$CIPHER "
+    out+="$(cipher "$1" "$2" "$code") "
   done
   printf '%s' "$out"
 }
@@ -28,15 +21,12 @@ cipher_text() {  # e n text
 # Colour runs as colour_runs gives them, but with the blanks at a row's end kept,
 # so that a box's blank top row and its shadow can be seen.
 full_runs() (
-  capture() { tmc capture-pane -p -N -t e2e "$@"; }
+  capture() { tm capture-pane -p -N -t e2e "$@"; }
   colour_runs "$@"
 )
 
 # The dialog box's columns 1 to 39 (screen columns 20 to 58) of one box row, 1 to 7.
-box_row() {
-  read_pane -N
-  if nth_line "$((8 + $1))" "$PANE_TEXT"; then trim_end "${LINE_TEXT:19:39}"; echo; fi
-}
+box_row() { capture -N | sed -n "$((8 + $1))p" | cut -c20-58 | sed 's/ *$//'; }
 
 # Starts the pane with the program's standard streams redirected as $1 says,
 # e.g. '> "$WORK/out.txt"'; exec keeps the pid the one the shell noted.
@@ -56,16 +46,12 @@ start_pane_redirected() {  # redirection
 expect_dialog_frame() {
   local runs r
   runs=$(full_runs bg | sed -E 's/ [0-9]+:4$//')
-  nth_line 9 "$runs" || true
-  expect_eq "box top row: blue, then the box" "19:4 39:7" "$LINE_TEXT"
+  expect_eq "box top row: blue, then the box" "19:4 39:7" "$(sed -n 9p <<<"$runs")"
   for r in 10 11 12 13 14 15; do
-    nth_line "$r" "$runs" || true
-    expect_eq "box row $r: blue, the box, its shadow" "19:4 39:7 1:0" "$LINE_TEXT"
+    expect_eq "box row $r: blue, the box, its shadow" "19:4 39:7 1:0" "$(sed -n "${r}p" <<<"$runs")"
   done
-  nth_line 16 "$runs" || true
-  expect_eq "shadow row under the box" "20:4 39:0" "$LINE_TEXT"
-  nth_line 17 "$runs" || true
-  expect_eq "blue below the shadow" "" "$LINE_TEXT"
+  expect_eq "shadow row under the box" "20:4 39:0" "$(sed -n 16p <<<"$runs")"
+  expect_eq "blue below the shadow" "" "$(sed -n 17p <<<"$runs")"
 }
 
 # After a dialog: the backdrop with its short status line, then one key to the menu.
@@ -96,9 +82,9 @@ exit_from_menu() {  # highlighted item
 # Polls until no row of the pane matches $1, then until the pane is still; bounded: 10 s.
 wait_gone() {  # pattern
   local deadline=$((SECONDS + 10))
-  while some_line_matches "$1" "$(capture)"; do
+  while capture | grep -Eq -- "$1"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "/$1/ still on the pane after 10 s"
-    nap 0.02
+    sleep 0.02
   done
   wait_still
 }

@@ -17,129 +17,11 @@ unset TMUX
 
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
-# A test asks tmux hundreds of times, and a tmux process for each cost more than
-# the test's own work: the commands asked most go through one client in control
-# mode (tmux_client.pl) that a server keeps until it ends. Its fifos and files
-# are in a folder apart from WORK, which a test searches for what it left running.
-CLIENT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vemo-e2e-client.XXXXXX")
-CLIENT_SOCKET="" CLIENT_PID="" CLIENT_OUT=""
-# A wait with no process of its own: a read that no one ever writes to.
-mkfifo "$CLIENT_DIR/nap"
-exec {NAP_FD}<>"$CLIENT_DIR/nap"
-nap() { read -rt "$1" -u "$NAP_FD" _ || true; }
-
-client_stop() {
-  [ -n "$CLIENT_PID" ] || return 0
-  kill "$CLIENT_PID" 2>/dev/null || true
-  wait "$CLIENT_PID" 2>/dev/null || true
-  exec {CLIENT_REQUESTS}>&- {CLIENT_REPLIES}>&-
-  CLIENT_PID=""
-}
-
-# One client a server: started at the first command once the session is there.
-client_start() {
-  client_stop
-  CLIENT_SOCKET=$SOCKET
-  rm -f "$CLIENT_DIR/requests" "$CLIENT_DIR/replies"
-  mkfifo "$CLIENT_DIR/requests" "$CLIENT_DIR/replies"
-  exec {CLIENT_REQUESTS}<>"$CLIENT_DIR/requests" {CLIENT_REPLIES}<>"$CLIENT_DIR/replies"
-  TMUX_CLIENT_FILES="$CLIENT_DIR/requests $CLIENT_DIR/replies $CLIENT_DIR/output" \
-    perl "$(dirname "${BASH_SOURCE[0]}")/tmux_client.pl" "$SOCKET" < /dev/null > /dev/null 2> "$CLIENT_DIR/log" &
-  CLIENT_PID=$!
-}
-
-# Starts the client for a server that the test started itself. Only the test's
-# own shell keeps a client: one started in a $(...) would end with it.
-client_ensure() { [ "$CLIENT_SOCKET" = "$SOCKET" ] || [ "$BASHPID" != "$$" ] || client_start; }
-
-# Sends a request to the client: its answer's status in CLIENT_STATUS, its text
-# in CLIENT_OUT. 2 when there is no client to ask (the server has ended).
-client_ask() {  # request
-  client_ensure
-  [ "$CLIENT_SOCKET" = "$SOCKET" ] || return 2
-  [ -n "$CLIENT_PID" ] && kill -0 "$CLIENT_PID" 2>/dev/null || return 2
-  printf '%s\n' "$1" >&"$CLIENT_REQUESTS"
-  # Budget: the client answers in milliseconds; after 30 s it is stuck.
-  local waited=0
-  until read -rt 1 -u "$CLIENT_REPLIES" CLIENT_STATUS; do
-    waited=$((waited + 1))
-    if [ "$waited" -ge 30 ] || ! kill -0 "$CLIENT_PID" 2>/dev/null; then
-      [ "$BASHPID" != "$$" ] || client_stop
-      return 2
-    fi
-  done
-  [ "$CLIENT_STATUS" != gone ] || return 2
-  CLIENT_OUT=""
-  IFS= read -rd '' CLIENT_OUT < "$CLIENT_DIR/output" || true
-}
-
-# Runs a tmux command through the kept client: 0 with what it printed in
-# CLIENT_OUT, 1 with tmux's complaint there, 2 when the client cannot take it.
-client_command() {
-  local line=t arg quoted
-  for arg; do
-    # A command is one line, and an argument that ends in ";" ends a command
-    # where tmux is given it in its own words: those go to a tmux of their own.
-    if [[ $arg == *[[:cntrl:]]* || $arg == *';' ]]; then return 2; fi
-    if [[ $arg != *"'"* ]]; then
-      line+=" '$arg'"
-    else
-      quoted=${arg//\\/\\\\}; quoted=${quoted//\"/\\\"}; quoted=${quoted//\$/\\\$}
-      line+=" \"$quoted\""
-    fi
-  done
-  client_ask "$line" || return 2
-  [ "$CLIENT_STATUS" = ok ] || return 1
-}
-
-# Like tm, through the kept client where it can: the same output, the same
-# status, tmux's complaint on standard error.
-tmc() {
-  local status=0
-  client_command "$@" || status=$?
-  case $status in
-    # In one write, as tmux writes it: a reader that stops at its first match
-    # (grep -q) must not cut off a second write and fail the pipe. printf
-    # writes more than 4 KB in pieces.
-    0) if [ "${#CLIENT_OUT}" -le 1000 ]; then printf '%s' "$CLIENT_OUT"; else cat "$CLIENT_DIR/output"; fi ;;
-    1) printf '%s' "$CLIENT_OUT" >&2; return 1 ;;
-    *) tm "$@" ;;
-  esac
-}
-
-# The pane's text (capture's options) in PANE_TEXT as $(capture) holds it, with
-# no process of its own where the client answers.
-read_pane() {
-  if client_command capture-pane -p -t e2e "$@"; then
-    PANE_TEXT=${CLIENT_OUT%"${CLIENT_OUT##*[!$'\n']}"}
-  else
-    PANE_TEXT=$(capture "$@")
-  fi
-}
-
-# Line $1 (from 1) of the text $2 in LINE_TEXT; false past its last line.
-nth_line() {  # number text
-  local rest=$2$'\n' i
-  LINE_TEXT=""
-  for ((i = 1; i < $1; i++)); do
-    [[ $rest == *$'\n'* ]] || return 1
-    rest=${rest#*$'\n'}
-  done
-  [ -n "$rest" ] || return 1
-  LINE_TEXT=${rest%%$'\n'*}
-}
-
-# The text $1 without the blanks at its end.
-trim_end() {
-  if [[ $1 =~ ^(.*[^ ])?\ *$ ]]; then printf '%s' "${BASH_REMATCH[1]}"; else printf '%s' "$1"; fi
-}
-
 cleanup() {
-  client_stop
   tm kill-server >/dev/null 2>&1 || true
   # tmux leaves its sockets behind: this test's first and every one new_server took.
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/vemo-$$" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/vemo-$$-"*
-  rm -rf "$WORK" "$CLIENT_DIR"
+  rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -196,15 +78,14 @@ SCRIPT
     set-option -g status off \; set-option -g window-size manual \; \
     respawn-pane -k -t e2e \
     "env PROG='$PROG' TERM='$term' REDIRECT='${REDIRECT:-}' bash --norc --noprofile '$WORK/run.sh' '$WORK' $*"
-  client_start
   local size
-  size=$(tmc display-message -p -t e2e '#{pane_width}x#{pane_height}')
+  size=$(tm display-message -p -t e2e '#{pane_width}x#{pane_height}')
   [ "$size" = "80x25" ] || fail "the pane is $size, not 80x25"
 }
 
-capture() { tmc capture-pane -p -t e2e "$@"; }
-pane_flag() { tmc display-message -p -t e2e "#{$1}"; }
-keys() { tmc send-keys -t e2e "$@"; }
+capture() { tm capture-pane -p -t e2e "$@"; }
+pane_flag() { tm display-message -p -t e2e "#{$1}"; }
+keys() { tm send-keys -t e2e "$@"; }
 
 # Notes the pane's terminal in PANE_TTY and its number, as /proc/PID/stat numbers
 # a controlling terminal, in PANE_TTY_NR: asked of tmux once a pane.
@@ -214,35 +95,6 @@ know_pane_tty() {
   PANE_TTY=$(pane_flag pane_tty) || return 1
   read -ra dev <<<"$(stat -c '0x%t 0x%T' "$PANE_TTY")" || return 1
   PANE_TTY_NR=$(((dev[1] & 0xff) | (dev[0] << 8) | ((dev[1] & ~0xff) << 12)))
-}
-
-# Bytes waiting in a terminal: to be read, then to be sent (FIONREAD, TIOCOUTQ).
-tty_both_queued() {  # tty
-  if client_ask "q $1"; then
-    [ "$CLIENT_STATUS" = ok ] && printf '%s' "$CLIENT_OUT"
-    return
-  fi
-  perl -e 'open(F, "<", $ARGV[0]) or exit 1; $i = $o = pack("i", 0);
-           ioctl(F, 0x541B, $i) && ioctl(F, 0x5411, $o) or exit 1;
-           print unpack("i", $i), " ", unpack("i", $o)' "$1" 2>/dev/null
-}
-# Bytes waiting in the terminal `tty` for the program to read (FIONREAD).
-tty_queued() {  # tty
-  local both
-  both=$(tty_both_queued "$1") && [ -n "$both" ] || { echo "$1: no count of bytes waiting" >&2; return 1; }
-  printf '%s' "${both%% *}"
-}
-
-# Whether a line of the text $2 matches the extended regular expression $1, as
-# grep -E tells, without a grep.
-some_line_matches() {  # pattern text
-  local rest=$2$'\n' line
-  while [ -n "$rest" ]; do
-    line=${rest%%$'\n'*}
-    rest=${rest#*$'\n'}
-    if [[ $line =~ $1 ]]; then return 0; fi
-  done
-  return 1
 }
 
 # Whether the program waits for a key with no end (ppoll, syscall 271, with no
@@ -258,7 +110,9 @@ program_waits_for_key() {
   read -r stat 2>/dev/null < "/proc/$pid/stat" || return 1
   read -ra stat <<<"${stat##*) }"
   [ "${stat[4]:-}" = "$PANE_TTY_NR" ] || return 1
-  [ "$(tty_both_queued "$PANE_TTY")" = "0 0" ]
+  [ "$(perl -e 'open(F, "<", $ARGV[0]) or exit 1; $i = $o = pack("i", 0);
+                ioctl(F, 0x541B, $i) && ioctl(F, 0x5411, $o) or exit 1;
+                print unpack("i", $i) + unpack("i", $o)' "$PANE_TTY" 2>/dev/null)" = 0 ]
 }
 
 # Polls until the pane has not changed for a few reads in a row and, when given,
@@ -267,13 +121,12 @@ program_waits_for_key() {
 # left to take or to show, seen before the read: tmux has drawn all the program
 # wrote, and the pane cannot change before the next key.
 wait_still() {
-  client_ensure
   local pattern=${1:-} previous="" same=0 now plain
   local deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -n "$pattern" ] && program_waits_for_key; then
       plain=$(capture)
-      if some_line_matches "$pattern" "$plain"; then return 0; fi
+      if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
     fi
     now=$(capture -e)
     LAST=$now
@@ -286,9 +139,9 @@ wait_still() {
     if [ "$same" -ge 3 ]; then
       if [ -z "$pattern" ]; then return 0; fi
       plain=$(capture)
-      if some_line_matches "$pattern" "$plain"; then return 0; fi
+      if printf '%s\n' "$plain" | grep -Eq -- "$pattern"; then return 0; fi
     fi
-    nap 0.02
+    sleep 0.02
   done
   fail "the pane did not settle${pattern:+ on /$pattern/} within 10 s"
 }
@@ -296,17 +149,16 @@ wait_still() {
 # Polls until the command (and its arguments) prints `expected`; bounded: 10 s.
 # For a step whose end state is known: stillness alone passes a merely slow program.
 wait_for() {  # expected command...
-  client_ensure
   local expected=$1 now deadline=$((SECONDS + 10))
   shift
   while now=$("$@"); [ "$now" != "$expected" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$* read [$now], not [$expected], for 10 s"
-    nap 0.02
+    sleep 0.02
   done
 }
 
 # The colour runs of the menu row.
-menu_runs() { local runs; runs=$(colour_runs); if nth_line 1 "$runs"; then printf '%s\n' "$LINE_TEXT"; fi; }
+menu_runs() { colour_runs | sed -n 1p; }
 # The pane's characters without blanks and line ends: empty for a cleared screen.
 pane_squeezed() { capture | tr -d ' \n'; }
 
@@ -321,7 +173,6 @@ queued_input() { tty_queued "$(pane_flag pane_tty)"; }
 # the keys into the terminal by the time send-keys returns). A still screen
 # alone is not enough: a slow program may chew on keys that change nothing.
 wait_keys_taken() {
-  client_ensure
   local pid calm=0 idle=0 deadline=$((SECONDS + 30))
   pid=$(program_pid)
   know_pane_tty || fail "no pane to send keys to"
@@ -329,7 +180,7 @@ wait_keys_taken() {
     if program_waits_for_key; then
       idle=$((idle + 1))
       [ "$idle" -lt 2 ] || return 0
-      nap 0.02
+      sleep 0.02
       continue
     fi
     idle=0
@@ -339,15 +190,15 @@ wait_keys_taken() {
     else
       calm=0
     fi
-    nap 0.1
+    sleep 0.1
   done
   fail "the program did not take in the keys sent"
 }
 
 # One row of the pane, 1-based, as plain text.
-row() { read_pane; if nth_line "$1" "$PANE_TEXT"; then printf '%s\n' "$LINE_TEXT"; fi; }
+row() { capture | sed -n "${1}p"; }
 # One row with its colours, 1-based.
-row_e() { read_pane -e; if nth_line "$1" "$PANE_TEXT"; then printf '%s\n' "$LINE_TEXT"; fi; }
+row_e() { capture -e | sed -n "${1}p"; }
 
 repeat() { local s="" i; for ((i = 0; i < $2; i++)); do s+=$1; done; printf '%s' "$s"; }
 
@@ -396,14 +247,7 @@ colour_runs() {  # [bg]
 screen_state() { capture; colour_runs; }
 
 # The colours of one cell: row and column from 1.
-colour_at() {
-  local cells words=()
-  cells=$(pane_cells)
-  if nth_line "$1" "$cells"; then
-    IFS=' ' read -ra words <<<"$LINE_TEXT"
-    printf '%s\n' "${words[$2 - 1]:-}"
-  fi
-}
+colour_at() { pane_cells | sed -n "${1}p" | cut -d' ' -f"$2"; }
 
 # After the program ended: the modes as before, the cursor shown, the shell's own
 # screen with its marker back, and no process left.
@@ -418,11 +262,10 @@ expect_terminal_given_back() {
 
 # Polls until a pane format variable reads as given; bounded: 10 s.
 wait_flag() {
-  client_ensure
   local deadline=$((SECONDS + 10))
   while [ "$(pane_flag "$1")" != "$2" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "#{$1} did not become $2 within 10 s"
-    nap 0.02
+    sleep 0.02
   done
 }
 
@@ -468,7 +311,7 @@ expect_none_left() {
   while left=$(pgrep -f -- "$WORK" | grep -vx "$(tm display-message -p '#{pid}' 2>/dev/null)" || true)
     [ -n "$left" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "left running: $(ps -o pid=,stat=,args= -p "${left//$'\n'/,}")"
-    nap 0.02
+    sleep 0.02
   done
   if program_alive; then fail "the program is still running"; fi
 }
@@ -480,9 +323,9 @@ peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 # the pane to settle; for steps that take long under the sanitizers.
 wait_text_within() {
   local deadline=$((SECONDS + $1))
-  until some_line_matches "$2" "$(capture)"; do
+  until capture | grep -Eq -- "$2"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no /$2/ within $1 s"
-    nap 0.05
+    sleep 0.05
   done
   wait_still "$2"
 }
@@ -496,7 +339,6 @@ visible_screen() { tm capture-pane -p -e -N -t e2e | read_cells visible; }
 # a server still on its way out must not take the next session's commands.
 SERVERS=0
 new_server() {
-  client_stop
   tm kill-server >/dev/null 2>&1 || true
   SERVERS=$((SERVERS + 1))
   SOCKET="vemo-$$-$SERVERS"
@@ -510,7 +352,7 @@ wait_modes_noted() {
   local deadline=$((SECONDS + 10))
   until [ -s "$WORK/stty.after" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the modes after the end were not noted within 10 s"
-    nap 0.02
+    sleep 0.02
   done
 }
 
