@@ -106,8 +106,11 @@ echo "== build/: the program and its tests"
 # The test files at -O0 but for the two busy ones at -O1: a quarter less of the
 # test files' processor time than all at -O1, the tests as quick; the program and
 # the emulators the tests run keep -O2.
+# The package's test packs what was just built, so cpack's make pass over every
+# target first (a second, on the stage's longest chain of tests) is left out.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMOLARINTA_TESTS=ON -DVEMOLARINTA_BENCH=ON \
-  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 "${strict[@]}" "${cached[@]}" >/dev/null
+  -DVEMOLARINTA_TEST_FILES_OPTIONS=-O0 -DVEMOLARINTA_BUSY_TEST_FILES_OPTIONS=-O1 -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  "${strict[@]}" "${cached[@]}" >/dev/null
 # The Linux console's machine needs nothing the build makes: its kernel is booted
 # and saved meanwhile, and vt_console.boot then only adds the build's files.
 vt_ahead=

@@ -38,25 +38,52 @@ fi
 
 # lintian with every tag shown, pedantic and experimental too: no error and no
 # warning allowed. It ends with 2 for such a tag, 1 when it could not check at all.
-# It takes the longest, so it reads the package while the checks below run.
-lintian_pid=""
+# It takes the longest, so it reads the package while the checks below run. Most
+# of a run is lintian loading its checks and their tags, not running them: two
+# runs side by side, one with the first half of the checks (-C) and one with all
+# the others (-X the same half), take two thirds of the time of one. Each name
+# is the check's module path as lintian names it; a name lintian does not know
+# fails the run, and -X takes whatever the list misses.
+lintian_pids=()
 if [[ $part != contents ]]; then
-  lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
-    --fail-on error,warning "$deb" > "$tmp/lintian.txt" 2>&1 &
-  lintian_pid=$!
-  trap '[ -z "$lintian_pid" ] || kill "$lintian_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+  checks=()
+  if [[ -d /usr/share/lintian/lib/Lintian/Check ]]; then
+    mapfile -t checks < <(cd /usr/share/lintian/lib/Lintian/Check && find . -name '*.pm' |
+      sed -e 's|^\./||' -e 's|\.pm$||' -e 's/\([a-z0-9]\)\([A-Z]\)/\1-\2/g' | tr 'A-Z' 'a-z' | sort)
+  fi
+  if ((${#checks[@]} >= 2)); then
+    half=$(IFS=,; echo "${checks[*]:0:${#checks[@]}/2}")
+    selections=("-C $half" "-X $half")
+  else
+    selections=("")
+  fi
+  for i in "${!selections[@]}"; do
+    read -ra selection <<< "${selections[$i]}"
+    lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
+      --fail-on error,warning "${selection[@]}" "$deb" > "$tmp/lintian.$i.txt" 2>&1 &
+    lintian_pids+=($!)
+  done
+  trap '((${#lintian_pids[@]} == 0)) || kill "${lintian_pids[@]}" 2>/dev/null; rm -rf "$tmp"' EXIT
 fi
 check_lintian() {
   echo "== lintian --pedantic"
-  status=0
-  wait "$lintian_pid" || status=$?
-  lintian_pid=""
-  cat "$tmp/lintian.txt"
-  case $status in
-    0) ;;
-    2) fail "lintian reports errors or warnings" ;;
-    *) fail "lintian could not check the package (status $status)" ;;
-  esac
+  local i status tagged=0 broken=""
+  for i in "${!lintian_pids[@]}"; do
+    status=0
+    wait "${lintian_pids[$i]}" || status=$?
+    cat "$tmp/lintian.$i.txt"
+    case $status in
+      0) ;;
+      2) tagged=1 ;;
+      *) broken=$status ;;
+    esac
+  done
+  lintian_pids=()
+  if [[ -n $broken ]]; then
+    fail "lintian could not check the package (status $broken)"
+  elif ((tagged)); then
+    fail "lintian reports errors or warnings"
+  fi
 }
 if [[ $part == lintian ]]; then
   check_lintian
