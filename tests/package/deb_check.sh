@@ -51,18 +51,18 @@ if [[ $part != contents ]]; then
     mapfile -t checks < <(cd /usr/share/lintian/lib/Lintian/Check && find . -name '*.pm' |
       sed -e 's|^\./||' -e 's|\.pm$||' -e 's/\([a-z0-9]\)\([A-Z]\)/\1-\2/g' | tr 'A-Z' 'a-z' | sort)
   fi
+  run_lintian() {  # check selection...
+    lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
+      --fail-on error,warning "$@" "$deb" > "$tmp/lintian.${#lintian_pids[@]}.txt" 2>&1 &
+    lintian_pids+=($!)
+  }
   if ((${#checks[@]} >= 2)); then
     half=$(IFS=,; echo "${checks[*]:0:${#checks[@]}/2}")
-    selections=("-C $half" "-X $half")
+    run_lintian -C "$half"
+    run_lintian -X "$half"
   else
-    selections=("")
+    run_lintian
   fi
-  for i in "${!selections[@]}"; do
-    read -ra selection <<< "${selections[$i]}"
-    lintian --display-level '>=pedantic' --display-experimental --allow-root --tag-display-limit 0 \
-      --fail-on error,warning "${selection[@]}" "$deb" > "$tmp/lintian.$i.txt" 2>&1 &
-    lintian_pids+=($!)
-  done
   trap '((${#lintian_pids[@]} == 0)) || kill "${lintian_pids[@]}" 2>/dev/null; rm -rf "$tmp"' EXIT
 fi
 check_lintian() {
