@@ -25,6 +25,12 @@ cached=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$PWD/build/compiler-cache;
 # variants after it, beside the sanitizer stage, since only the last checks
 # need them.
 test_jobs=$((2 * jobs))
+# The first stage shares the processors with the sanitizer build, which the run
+# waits for next. At a fifth more tests than processors it leaves that build
+# enough to end with the stage: the run takes as long as at twice as many, and
+# no one test is more than a quarter of the stage (the longest is three of the
+# program's own animations, 2.3 s of pauses).
+first_test_jobs=$((jobs + (jobs + 4) / 5))
 # A stage that fails leaves no build running behind it: each job started in the
 # background is a process group of its own, stopped whole.
 set -m
@@ -123,7 +129,7 @@ cmake --build build -j "$jobs"
 [ -z "$vt_ahead" ] || wait "$vt_ahead" || true
 
 # The terminals whose packages are heavy are tried by scripts/test-heavy-terminals.sh.
-(cd build && ctest --output-on-failure -j "$test_jobs" -LE heavy-terminals)
+(cd build && ctest --output-on-failure -j "$first_test_jobs" -LE heavy-terminals)
 
 echo "== build-sanitize/: the same under the sanitizers, and the fuzzers"
 wait "$sanitize_build" || { echo "FAIL: build-sanitize does not build"; cat build-sanitize/build.log; exit 1; }
