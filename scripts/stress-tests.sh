@@ -31,7 +31,8 @@ for dir in build build-sanitize; do
   [ -f "$dir/CTestTestfile.cmake" ] || { echo "no $dir/: run scripts/test.sh first" >&2; exit 2; }
 done
 
-# As scripts/test.sh runs them.
+# As scripts/test.sh runs its sanitizer stage: twice as many tests as
+# processors, more than its first stage runs at once.
 jobs=$(nproc)
 test_jobs=$((2 * jobs))
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
