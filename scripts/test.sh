@@ -19,7 +19,7 @@ strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 cached=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$PWD/build/compiler-cache;CCACHE_DEPEND=1;CCACHE_NOHASHDIR=1;CCACHE_MAXSIZE=2G;ccache")
 
 # The tests mostly wait (on tmux, on a terminal under Xvfb, on the program's
-# pauses), so twice as many run as there are processors. The other builds are
+# pauses), so more run at once than there are processors. The other builds are
 # made meanwhile at a lower priority, from the processor time that build/ and the
 # tests leave: build-sanitize/ from the start, since its tests come next, and the
 # variants after it, beside the sanitizer stage, since only the last checks
@@ -28,8 +28,8 @@ test_jobs=$((2 * jobs))
 # The first stage shares the processors with the sanitizer build, which the run
 # waits for next. At a fifth more tests than processors it leaves that build
 # enough to end with the stage: the run takes as long as at twice as many, and
-# no one test is more than a quarter of the stage (the longest is three of the
-# program's own animations, 2.3 s of pauses).
+# no one test is more than a quarter of the stage (the longest sits through
+# 2.3 s of the program's own animations).
 first_test_jobs=$((jobs + (jobs + 4) / 5))
 # A stage that fails leaves no build running behind it: each job started in the
 # background is a process group of its own, stopped whole.
