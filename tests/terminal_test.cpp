@@ -533,18 +533,11 @@ void limit_descriptors(int n) {
 TEST(Terminal, RunningOutOfDescriptorsAtStartIsSaidSo) {
   const std::string cause = std::strerror(EMFILE);
   for (int spare = 0; spare <= 8; ++spare) {
-    PtyRun run(
-        [](console::Backend& b, const console::Screen& s, int report) {
-          b.present(s);
-          say(report, "shown");
-        },
-        25, 80, {}, [spare] { limit_descriptors(open_descriptors() + spare); });
-    const std::string line = run.next_line();
-    if (line == "shown") {
-      // Answered as a terminal would, so that the way out need not wait out its
-      // bound for the answer to the questions.
-      run.type("\x1b[?62c");
-      EXPECT_EQ(run.next_line(), "done") << spare << " spare";
+    PtyRun run([](console::Backend& b, const console::Screen& s, int) { b.present(s); }, 25, 80, {},
+               [spare] { limit_descriptors(open_descriptors() + spare); });
+    // A start that fails asks the terminal nothing, so nothing is answered.
+    const std::string line = run.last_line_answered();
+    if (line == "done") {
       EXPECT_EQ(run.wait_exit(), 0) << spare << " spare";
       continue;
     }
