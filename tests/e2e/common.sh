@@ -5,6 +5,10 @@
 
 pass() { echo "ok: $*"; }
 
+# The variants a test runs: the one ctest gives in VEMO_VARIANT, else every one
+# its "# variants:" line names, as when it is run by hand.
+test_variants() { printf '%s\n' "${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}"; }
+
 expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }

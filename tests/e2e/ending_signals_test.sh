@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 # variants: common rare ignored terminal-gone
 declare -A signals=([common]="TERM:143 HUP:129 INT:130 QUIT:131 PIPE:141 USR1:138 ALRM:142"
                     [rare]="XFSZ:153 TRAP:133 IO:157 PWR:158 STKFLT:144 RTMIN:162 RTMAX:192")
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     common|rare)
       for case in ${signals[$variant]}; do

@@ -64,6 +64,6 @@ job_tstp_ignored() {
 }
 
 # variants: pipeline int-ignored tstp-ignored
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   "job_${variant//-/_}"
 done

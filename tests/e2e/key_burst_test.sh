@@ -140,7 +140,7 @@ burst_while_encrypting() {
   pass "burst while encrypting"
 }
 
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     menu) burst_at_menu ;;
     encryption) new_server; burst_while_encrypting ;;

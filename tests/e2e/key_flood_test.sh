@@ -49,7 +49,7 @@ expect_quick_and_flat() {  # what, ms and kB, kB before the flood[, ms the progr
 # Each flood is measured against the same program's peak just before it, where
 # a quiet run would stand.
 # variants: pipe animation
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     pipe)
       start_held "< '$WORK/silent'"

@@ -27,7 +27,7 @@ kill_and_check() {  # what
 }
 
 # Run by hand, it plays every variant.
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   how=${variant%%:*} at=${variant#*:}
   new_server
   if [ "$how" = nohup ]; then

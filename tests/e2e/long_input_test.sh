@@ -14,7 +14,7 @@ if built_with_sanitizers; then sanitized=1; fi
 # the sanitizers); run by hand, the script plays all three.
 # variants: digits blanks letters
 declare -A filters=([digits]="tr '\\0' 7" [blanks]="{ printf '3 '; tr '\\0' ' '; }" [letters]="tr '\\0' q")
-for name in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for name in $(test_variants); do
   filter=${filters[$name]}
   new_server
   start_pane_fed "head -c $size /dev/zero | $filter" xterm-256color

@@ -111,6 +111,6 @@ case_stop_typing() {
   ends_by "SIGTSTP and SIGCONT while a number is typed" 0
 }
 
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case_$(echo "$variant" | tr ':-' '__')
 done

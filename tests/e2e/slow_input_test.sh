@@ -17,7 +17,7 @@ to_dialog() {
 # The waits of a reader, and a vanished terminal: each a test of its own under
 # ctest; run by hand, the script plays both.
 # variants: waits pane-killed
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   if [ "$variant" = waits ]; then
     to_dialog ""
     text_before=$(capture)

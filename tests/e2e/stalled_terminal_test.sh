@@ -23,7 +23,7 @@ wait_blocked_in_write() {
 # Each variant names the signals sent, and the exit statuses allowed; two
 # signals sent at once may be taken in either order.
 # variants: term hup term-int
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     term) signals=TERM expected=143 ;;
     hup) signals=HUP expected=129 ;;

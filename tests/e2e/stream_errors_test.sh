@@ -128,6 +128,6 @@ case_closed_descriptors() {
   pass "closed standard descriptors"
 }
 
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case_$(echo "$variant" | tr ':-' '__')
 done

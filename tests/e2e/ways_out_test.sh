@@ -64,7 +64,7 @@ way_endless_line() {
 }
 
 # variants: notice silent-pipe endless-line
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   "way_${variant//-/_}"
   expect_none_left
 done

@@ -39,7 +39,7 @@ wait_framed() { shot && framed "$@"; }
 # Started larger, and made larger while it runs: each starts one xterm; ctest
 # runs each as a test of its own. Run by hand, the script plays both.
 # variants: larger resized
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   if [ "$variant" = larger ]; then
     XTERM_TN=xterm-256color start_xterm 100x31
     place

@@ -11,7 +11,7 @@ source "$HERE/chords_lib.sh"
 # the script plays them all.
 # variants: default:exit default:sigterm resources:exit resources:sigterm
 resources="-xrm XTerm*metaSendsEscape:true -xrm XTerm*modifyOtherKeys:1"
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   # xterm's options, how the program ends; TERM (empty: xterm's stock one) with it.
   options="" ending=${variant#*:}
   [ "${variant%%:*}" = default ] || options=$resources

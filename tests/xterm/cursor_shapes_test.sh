@@ -60,7 +60,7 @@ expect_own_cursor() {  # what
 # Each terminal and way out starts one terminal; ctest runs each as a test of its
 # own. Run by hand, the script plays them all.
 # variants: urxvt:exit urxvt:kill kitty:exit kitty:kill st:exit st:kill tmux:exit
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   kind=${variant%%:*} ending=${variant#*:}
   command -v "$kind" >/dev/null || skip "$kind is not installed"
   if [ "$ending" = kill ]; then

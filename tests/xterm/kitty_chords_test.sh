@@ -19,7 +19,7 @@ kitty_flags() {  # before|after main|alternate
 # Each ending starts one kitty; ctest runs each as a test of its own. Run by hand,
 # the script plays both.
 # variants: exit sigterm
-for ending in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for ending in $(test_variants); do
   start_kitty 80x25
   for screen in main alternate; do
     expect_eq "kitty: the $screen screen's keyboard flags before the start" 0 "$(kitty_flags before $screen)"

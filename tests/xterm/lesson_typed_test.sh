@@ -16,7 +16,7 @@ type_lesson() {  # what
 # Each terminal a test of its own under ctest (xterm with xterm-256color and with
 # its stock TERM, and kitty); run by hand, the script plays all.
 # variants: xterm-256color stock kitty
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     kitty)
       if command -v kitty >/dev/null; then

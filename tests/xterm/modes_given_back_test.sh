@@ -19,7 +19,7 @@ expect_modes_given_back() {  # how it ended
 # prompt, where the cursor is the program's own. Each starts one xterm; ctest runs
 # each as a test of its own. Run by hand, the script plays them all.
 # variants: exit:xterm-256color exit:xterm sigterm
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   if [ "$variant" = sigterm ]; then
     XTERM_TN=xterm-256color start_xterm 80x25
     open_dialog

@@ -22,7 +22,7 @@ alternate_flags() { mode_reply "$1" kitty | sed -n 2p; }
 # Each terminal, left as the kill leaves it and put right, starts one terminal;
 # ctest runs each as a test of its own. Run by hand, the script plays them all.
 # variants: xterm:left xterm:reset kitty:left kitty:reset
-for variant in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for variant in $(test_variants); do
   case $variant in
     xterm:left)
       kill_at_menu xterm

@@ -9,7 +9,7 @@ source "$HERE/colours.sh"
 # Each size starts one xterm; ctest runs each as a test of its own. Run by hand,
 # the script plays both.
 # variants: 80x25 100x31
-for size in ${VEMO_VARIANT:-$(sed -n 's/^# variants: *//p' "$0")}; do
+for size in $(test_variants); do
   case $size in
     80x25) check_screens xterm-256color xterm-256color 80x25 ;;
     *) check_screens "a larger window" xterm-256color "$size" ;;
