@@ -14,12 +14,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -400,6 +403,83 @@ TEST(Terminal, InterruptGivesTheTerminalBackAndDiesBySigint) {
   ASSERT_NE(out.find("screen"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?1049l", out.find("screen")), std::string::npos) << "screen not given back";
 }
+
+// Waits until the terminal on `fd` holds `count` typed bytes for the program, so
+// that the program takes them in one read, however slowly the machine types them.
+// False after 10 s.
+bool typed_bytes_wait(int fd, int count) {
+  for (int waited_ms = 0; waited_ms < 10000; ++waited_ms) {
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) != 0) return false;
+    if (queued >= count) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// Where SIGINT is ignored, Ctrl-C drops the keys typed before it and keeps the
+// ones typed after it, as a terminal's own interrupt does, even when all of them
+// come to the program at once (it was busy, or the machine was).
+struct InterruptCase {
+  const char* name;
+  std::string typed;
+  const char* got;
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class IgnoredInterrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(IgnoredInterrupt, KeysTypedAfterItAreKeptAtALineRead) {
+  const InterruptCase& c = GetParam();
+  PtyRun run(
+      [&c](console::Backend& b, const console::Screen&, int report) {
+        console::Session session(b);
+        say(report, "ready");
+        if (!typed_bytes_wait(0, static_cast<int>(c.typed.size()))) say(report, "not all typed");
+        const std::string_view line = console::standard_input().buffered();
+        say(report, "line " + std::string(line.substr(0, line.find('\n'))));
+      },
+      25, 80, {}, [] { ::signal(SIGINT, SIG_IGN); });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type(c.typed);
+  ASSERT_EQ(run.next_line(), std::string("line ") + c.got);
+  EXPECT_EQ(run.last_line_answered(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST_P(IgnoredInterrupt, KeysTypedAfterItAreKeptAtAPipeRead) {
+  const InterruptCase& c = GetParam();
+  PtyRun run(
+      [&c](console::Backend& b, const console::Screen& s, int report) {
+        b.present(s);
+        say(report, "ready");
+        if (!typed_bytes_wait(1, static_cast<int>(c.typed.size()))) say(report, "not all typed");
+        // The pipe has its byte already: the one wait that reads it reads the keys too.
+        char buffer[16];
+        int error = 0;
+        if (b.read_stdin(buffer, sizeof buffer, error) != 1) say(report, "no byte from the pipe");
+        std::string line;
+        for (int key; (key = b.read_key(s)) != '\r';) line += static_cast<char>(key);
+        say(report, "line " + line);
+      },
+      25, 80, {}, [] {
+        ::signal(SIGINT, SIG_IGN);
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0 || ::write(pipe_ends[1], "x", 1) != 1) std::abort();
+        ::dup2(pipe_ends[0], 0);
+      });
+  ASSERT_EQ(run.next_line(), "ready");
+  run.type(c.typed);
+  ASSERT_EQ(run.next_line(), std::string("line ") + c.got);
+  EXPECT_EQ(run.last_line_answered(), "done");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, IgnoredInterrupt,
+                         testing::Values(InterruptCase{"in_a_number", "77\x03" "3\r", "3"},
+                                         InterruptCase{"after_a_whole_line", "12\r\x03" "3\r", "3"},
+                                         InterruptCase{"twice", "1\x03" "2\x03" "34\r", "34"}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 TEST(Terminal, AResizeDuringAPauseShowsTheNoticeAndThePauseRunsToItsEnd) {
   PtyRun run([](console::Backend& b, const console::Screen& s, int report) {

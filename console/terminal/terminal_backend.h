@@ -76,6 +76,8 @@ class TerminalBackend final : public Backend {
   void take_256_colours();
   void queue_key(TypedKey key, bool& dropped);
   void drop_typed();
+  // The queued keys up to the last interrupt among them, that one too.
+  void drop_through_interrupt();
   bool is_interrupt(TypedKey key) const { return !key.extended && key.code == interrupt_code_; }
   std::optional<TypedKey> next_queued();
   void take_key_strings();

@@ -1,7 +1,6 @@
 // What the terminal sends, as it arrives: keys for the queue, answers for the
 // questions asked at the start, and the interrupt.
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,11 +72,9 @@ std::size_t TerminalBackend::decode_typed(bool at_end, bool interrupts) {
     if (key.status == Decode::Reply) take_reply(key.reply);
     if (key.status != Decode::Key) continue;
     const TypedKey typed{static_cast<unsigned char>(key.code), key.extended};
-    if (interrupts && is_interrupt(typed)) {
-      interrupt();  // returns only where SIGINT is ignored; what was typed is flushed
-      return used;
-    }
     queue_key(typed, dropped);
+    // Returns only where SIGINT is ignored; the keys typed after it are read on.
+    if (interrupts && is_interrupt(typed)) interrupt();
   }
   partial_.erase(0, used);
   if (dropped) write_fully(fd(), "\a");  // one bell for the batch
@@ -148,12 +145,16 @@ std::string_view TerminalBackend::close_questions(bool kitty) {
   return push;
 }
 
+void TerminalBackend::drop_through_interrupt() {
+  while (interrupts_queued_ > 0) next_queued();
+}
+
 void TerminalBackend::interrupt() {
-  // What the terminal's driver does with its interrupt character: the type-ahead
-  // flushed and SIGINT to the foreground job, where each process's disposition
-  // decides, this one's too.
-  drop_typed();
-  ::tcflush(fd(), TCIFLUSH);
+  // What the terminal's driver does with its interrupt character: the keys typed
+  // before it dropped and SIGINT to the foreground job, where each process's
+  // disposition decides, this one's too. Keys typed after it are kept, as the
+  // driver keeps them: a slow or busy program must not lose them.
+  drop_through_interrupt();
   pid_t group = ::tcgetpgrp(fd());
   if (group <= 0) group = ::getpgrp();
   if (::killpg(group, SIGINT) != 0) ::raise(SIGINT);

@@ -50,9 +50,10 @@ int TerminalBackend::read_key(const Screen& screen) {
   }
   for (;;) {
     if (fits()) {
-      // At a line read the interrupt goes ahead of the keys typed before it.
+      // At a line read the interrupt goes ahead of the keys typed before it, which
+      // it drops; those typed after it wait for the line read that follows.
       if (line_read_ && interrupts_queued_ > 0) {
-        drop_typed();
+        drop_through_interrupt();
         return kCtrlC;
       }
       if (const std::optional<TypedKey> key = next_queued()) {

@@ -24,15 +24,14 @@ job_pipeline() {
 }
 
 # SIGINT ignored from the start: Ctrl-C at a prompt drops the line typed so far,
-# and the dialog goes on to its end.
+# and the dialog goes on to its end. The keys after it come in the same write, as
+# a busy machine hands them over: they are kept.
 job_int_ignored() {
   new_server
   start_pane_wrapped "trap '' INT; exec \"\$VEMO_REAL\"" xterm-256color
   open_dialog
   keys -l 77
-  keys C-c
-  keys -l 3
-  keys Enter
+  keys C-c 3 Enter
   wait_still 'Vvedite vtoroe chislo:'
   keys -l 11
   keys Enter
