@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tests='Terminal\.AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt|e2e\.escape_in_resize_storm|ManyDialogs\.|EveryInstalledDescription|EveryCut|xterm\.chords|xterm\.kitty_chords|xterm\.start_sizes|e2e\.late_answers|e2e\.answers_left|e2e\.busy_keys'
+tests='Terminal\.AFloodDuringAPauseIsBoundedAndKeepsTheInterrupt|e2e\.escape_in_resize_storm|ManyDialogs\.|EveryInstalledDescription|EveryCut|xterm\.chords|xterm\.kitty_chords|xterm\.start_sizes|e2e\.late_answers|e2e\.answers_left|e2e\.busy_keys|e2e\.interrupt_job'
 repeat=30 sanitize_repeat="" first=5 sanitize=2 slowest=8
 while [ $# -gt 0 ]; do
   case $1 in
